@@ -1,0 +1,110 @@
+// The DirectShow GUIDs, result codes and format-block layouts that the media-type
+// code needs. The Windows build takes them from mingw-w64 (<uuids.h>, <vfwmsgs.h>,
+// <amvideo.h>); the host build gets the same published values written here.
+// Identifiers that mingw lacks, and the library's own, are defined once below for
+// both builds.
+#pragma once
+
+#include "platform/vt_platform.h"
+
+#ifdef _WIN32
+
+#include <uuids.h>
+#include <vfwmsgs.h>
+
+#else  // host build
+
+// FOURCC subtypes share the base GUID XXXXXXXX-0000-0010-8000-00AA00389B71.
+#define VT_FOURCC_GUID(fcc)                                \
+    {                                                      \
+        (fcc), 0x0000, 0x0010, {                           \
+            0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 \
+        }                                                  \
+    }
+
+inline constexpr GUID GUID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+
+inline constexpr GUID MEDIATYPE_Video = VT_FOURCC_GUID(0x73646976);  // 'vids'
+inline constexpr GUID MEDIATYPE_Audio = VT_FOURCC_GUID(0x73647561);  // 'auds'
+
+inline constexpr GUID MEDIASUBTYPE_YUY2 = VT_FOURCC_GUID(0x32595559);
+inline constexpr GUID MEDIASUBTYPE_UYVY = VT_FOURCC_GUID(0x59565955);
+inline constexpr GUID MEDIASUBTYPE_YV12 = VT_FOURCC_GUID(0x32315659);
+inline constexpr GUID MEDIASUBTYPE_NV12 = VT_FOURCC_GUID(0x3231564E);
+inline constexpr GUID MEDIASUBTYPE_IYUV = VT_FOURCC_GUID(0x56555949);
+inline constexpr GUID MEDIASUBTYPE_RGB24 = {
+    0xE436EB7D, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+
+inline constexpr GUID FORMAT_VideoInfo = {
+    0x05589F80, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
+inline constexpr GUID FORMAT_WaveFormatEx = {
+    0x05589F81, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
+inline constexpr GUID FORMAT_MPEGVideo = {
+    0x05589F82, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
+inline constexpr GUID FORMAT_VideoInfo2 = {
+    0xF72A76A0, 0xEB0A, 0x11D0, {0xAC, 0xE4, 0x00, 0x00, 0xC0, 0xCC, 0x16, 0xBA}};
+inline constexpr GUID FORMAT_MPEG2Video = {
+    0xE06D80E3, 0xDB46, 0x11CF, {0xB4, 0xD1, 0x00, 0x80, 0x5F, 0x6C, 0xBB, 0xEA}};
+
+// vfwmsgs.h
+constexpr HRESULT VFW_E_INVALIDMEDIATYPE = (HRESULT)0x80040200;
+constexpr HRESULT VFW_E_INVALID_MEDIA_TYPE = (HRESULT)0x80040248;
+
+struct RGBQUAD {
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
+};
+
+struct TRUECOLORINFO {
+    DWORD dwBitMasks[3];
+    RGBQUAD bmiColors[256];
+};
+
+// A VIDEOINFOHEADER with room behind its header for a full palette or the masks.
+struct VIDEOINFO {
+    RECT rcSource;
+    RECT rcTarget;
+    DWORD dwBitRate;
+    DWORD dwBitErrorRate;
+    REFERENCE_TIME AvgTimePerFrame;
+    BITMAPINFOHEADER bmiHeader;
+    union {
+        RGBQUAD bmiColors[256];
+        DWORD dwBitMasks[3];
+        TRUECOLORINFO TrueColorInfo;
+    };
+};
+
+struct MPEG1VIDEOINFO {
+    VIDEOINFOHEADER hdr;
+    DWORD dwStartTimeCode;
+    DWORD cbSequenceHeader;
+    BYTE bSequenceHeader[1];
+};
+
+#endif  // _WIN32
+
+static_assert(sizeof(MPEG1VIDEOINFO) == 104, "MPEG1VIDEOINFO layout");
+static_assert(offsetof(MPEG1VIDEOINFO, bSequenceHeader) == 96, "MPEG1VIDEOINFO layout");
+static_assert(offsetof(VIDEOINFO, bmiColors) == 88, "VIDEOINFO layout");
+static_assert(sizeof(RGBQUAD) == 4, "RGBQUAD layout");
+
+// A FOURCC as the little-endian DWORD that biCompression and GUID Data1 hold.
+constexpr DWORD VtFourcc(char a, char b, char c, char d) {
+    return (DWORD)(BYTE)a | ((DWORD)(BYTE)b << 8) | ((DWORD)(BYTE)c << 16) | ((DWORD)(BYTE)d << 24);
+}
+
+// The subtype GUID of a FOURCC (the FOURCC base GUID with Data1 = fcc).
+constexpr GUID VtFourccGuid(DWORD fcc) {
+    return GUID{fcc, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+}
+
+// Ours, not a published identifier: the format type of the library's grey-video
+// block, a VIDEOINFOHEADER layout at the start of a block of at least 144 bytes.
+inline constexpr GUID FORMAT_VGRYVideoInfo = {
+    0x9A9C30B1, 0xD106, 0x425E, {0x83, 0x3F, 0x3F, 0x1B, 0x6C, 0xE9, 0x60, 0x1B}};
+
+// Ours: the biCompression FOURCC of the library's grey-video pictures.
+constexpr DWORD VGRY = VtFourcc('V', 'G', 'R', 'Y');
