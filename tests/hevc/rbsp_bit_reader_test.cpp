@@ -6,11 +6,15 @@
 #include <type_traits>
 #include <vector>
 
-#include "hevc/bit_strings.h"
+#include "hevc/bit_writer.h"
 
 namespace {
 
-using hevc_test::BitsToBytes;
+std::vector<uint8_t> BitsToBytes(const std::string& bits) {
+    hevc_test::BitWriter w;
+    w.Bits(bits);
+    return w.RawBytes();
+}
 
 static_assert(!std::is_copy_constructible<CRbspBitReader>::value,
               "the sentinel points into the reader");
