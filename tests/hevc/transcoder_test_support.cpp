@@ -1,0 +1,136 @@
+#include "hevc/transcoder_test_support.h"
+
+#include <algorithm>
+#include <random>
+
+namespace transcoder_test {
+
+void PrintTo(const Packet& p, std::ostream* os) {
+    *os << "{stream " << p.stream << ", " << p.data.size() << " bytes, start " << p.start
+        << ", stop " << p.stop << ", flags " << p.flags << ", type " << p.pictureType << "}";
+}
+
+HRESULT RecordingSink::WritePacket(DWORD stream, const BYTE* data, LONG length,
+                                   REFERENCE_TIME tStart, REFERENCE_TIME tStop, DWORD flags,
+                                   LONG length2, LONG length3, DWORD pictureType) {
+    Packet p;
+    p.stream = stream;
+    p.data.assign(data, data + length);
+    p.start = tStart;
+    p.stop = tStop;
+    p.flags = flags;
+    p.length2 = length2;
+    p.length3 = length3;
+    p.pictureType = pictureType;
+    packets.push_back(std::move(p));
+    return S_OK;
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& b : parts)
+        out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+
+std::vector<size_t> FixedPieces(size_t total, size_t piece) {
+    std::vector<size_t> pieces;
+    for (size_t done = 0; done < total; done += piece)
+        pieces.push_back(std::min(piece, total - done));
+    return pieces;
+}
+
+std::vector<size_t> RandomPieces(size_t total, size_t maxPiece, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<size_t> size(1, maxPiece);
+    std::vector<size_t> pieces;
+    for (size_t done = 0; done < total;) {
+        const size_t n = std::min(size(rng), total - done);
+        pieces.push_back(n);
+        done += n;
+    }
+    return pieces;
+}
+
+std::vector<size_t> PiecesCutAt(size_t total, std::vector<size_t> cuts) {
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    std::vector<size_t> pieces;
+    size_t last = 0;
+    for (size_t c : cuts) {
+        if (c > last && c < total) {
+            pieces.push_back(c - last);
+            last = c;
+        }
+    }
+    if (last < total)
+        pieces.push_back(total - last);
+    return pieces;
+}
+
+void FeedPieces(IH26xTranscoder* t, const Bytes& stream, const std::vector<size_t>& pieces) {
+    size_t pos = 0;
+    for (size_t n : pieces) {
+        cMediaSampleContainer props;
+        t->Transcode(stream.data() + pos, stream.data() + pos + n, &props);
+        pos += n;
+    }
+    t->EndOfStream();
+}
+
+bool SplitLengthPrefixed(const Bytes& sample, std::vector<Unit>* units) {
+    units->clear();
+    size_t pos = 0;
+    while (pos < sample.size()) {
+        if (sample.size() - pos < 4)
+            return false;
+        const size_t n = (size_t{sample[pos]} << 24) | (size_t{sample[pos + 1]} << 16) |
+                         (size_t{sample[pos + 2]} << 8) | sample[pos + 3];
+        pos += 4;
+        if (n > sample.size() - pos)
+            return false;
+        units->push_back({pos, n});
+        pos += n;
+    }
+    return true;
+}
+
+Bytes HvcCToAnnexB(const Bytes& hvcc) {
+    // 22 bytes of fixed fields, then numOfArrays; each array: a byte with
+    // array_completeness and NAL_unit_type, u16 numNalus, and per unit u16 length + bytes.
+    if (hvcc.size() < 23)
+        return {};
+    Bytes out;
+    size_t pos = 23;
+    for (unsigned a = 0; a < hvcc[22]; ++a) {
+        if (hvcc.size() - pos < 3)
+            return {};
+        const unsigned count = (hvcc[pos + 1] << 8) | hvcc[pos + 2];
+        pos += 3;
+        for (unsigned i = 0; i < count; ++i) {
+            if (hvcc.size() - pos < 2)
+                return {};
+            const size_t n = (size_t{hvcc[pos]} << 8) | hvcc[pos + 1];
+            pos += 2;
+            if (hvcc.size() - pos < n)
+                return {};
+            out.insert(out.end(), {0, 0, 0, 1});
+            out.insert(out.end(), hvcc.begin() + pos, hvcc.begin() + pos + n);
+            pos += n;
+        }
+    }
+    return out;
+}
+
+std::vector<size_t> StartCodeEnds(const Bytes& stream) {
+    std::vector<size_t> ends;
+    for (size_t i = 0; i + 2 < stream.size(); ++i) {
+        if (stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1) {
+            ends.push_back(i + 3);
+            i += 2;
+        }
+    }
+    return ends;
+}
+
+}  // namespace transcoder_test

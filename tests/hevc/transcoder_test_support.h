@@ -1,0 +1,85 @@
+// Test-only helpers for the transcoder tests: a recording sink, chunked feeding, a tiny
+// hvcC reader and length-prefixed sample walking, all independent of the code under test.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "hevc/h26x_transcoder.h"
+
+namespace transcoder_test {
+
+struct Packet {
+    DWORD stream = 0;
+    std::vector<uint8_t> data;
+    REFERENCE_TIME start = 0;
+    REFERENCE_TIME stop = 0;
+    DWORD flags = 0;
+    LONG length2 = 0;
+    LONG length3 = 0;
+    DWORD pictureType = 0;
+
+    bool operator==(const Packet& o) const {
+        return stream == o.stream && data == o.data && start == o.start && stop == o.stop &&
+               flags == o.flags && length2 == o.length2 && length3 == o.length3 &&
+               pictureType == o.pictureType;
+    }
+};
+void PrintTo(const Packet& p, std::ostream* os);
+
+// Records every WritePacket call.
+class RecordingSink : public IMultiplexer {
+public:
+    HRESULT WritePacket(DWORD stream, const BYTE* data, LONG length, REFERENCE_TIME tStart,
+                        REFERENCE_TIME tStop, DWORD flags, LONG length2, LONG length3,
+                        DWORD pictureType) override;
+    std::vector<Packet> packets;
+};
+
+using Bytes = std::vector<uint8_t>;
+
+// Concatenation of byte lists, for building fixtures.
+Bytes Cat(std::initializer_list<Bytes> parts);
+
+// Piece sizes for feeding a stream: every piece the same size, or random sizes from 1 to
+// maxPiece (seeded), or cuts at the given offsets.
+std::vector<size_t> FixedPieces(size_t total, size_t piece);
+std::vector<size_t> RandomPieces(size_t total, size_t maxPiece, uint32_t seed);
+std::vector<size_t> PiecesCutAt(size_t total, std::vector<size_t> cuts);
+
+// Feeds stream to the transcoder in the given pieces, each with a zero properties
+// record, then EndOfStream.
+void FeedPieces(IH26xTranscoder* t, const Bytes& stream, const std::vector<size_t>& pieces);
+
+// The NAL units of a length-prefixed sample (4-byte lengths), or false when its lengths
+// do not tile it exactly.
+struct Unit {
+    size_t offset;  // of the NAL unit header in the sample
+    size_t size;
+    unsigned Type(const Bytes& sample) const { return (sample[offset] >> 1) & 0x3F; }
+};
+bool SplitLengthPrefixed(const Bytes& sample, std::vector<Unit>* units);
+
+// The parameter-set arrays of a bare hvcC record (ISO/IEC 14496-15 8.3.3.1) as Annex B
+// units behind four-byte start codes; empty when the record is malformed.
+Bytes HvcCToAnnexB(const Bytes& hvcc);
+
+// Offsets of the byte after each 00 00 01 in an Annex B stream.
+std::vector<size_t> StartCodeEnds(const Bytes& stream);
+
+// A transcoder on the heap (the SPS record makes it large).
+template <typename T>
+struct Owned {
+    Owned() : p(new T) {}
+    ~Owned() { delete p; }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    T* operator->() { return p; }
+    T* get() { return p; }
+    T* p;
+};
+
+}  // namespace transcoder_test
