@@ -10,10 +10,10 @@ namespace hevc_test {
 
 class BitWriter {
 public:
-    // u(n), most significant bit first; n up to 64.
+    // u(n), most significant bit first; bits above the 64 of value are 0.
     void U(unsigned n, uint64_t value) {
         for (unsigned i = n; i-- > 0;)
-            Bit((value >> i) & 1);
+            Bit(i < 64 && ((value >> i) & 1));
     }
     void Flag(bool value) { Bit(value); }
     // ue(v): codeNum = 2^k - 1 + suffix, k leading zeros.

@@ -322,22 +322,25 @@ TEST(H265RefusedCounts, Table) {
             case Parser::Vps: {
                 H265VpsRecord vps;
                 hr = reader.ParseVps(&vps);
-                if (!c.refused)
+                if (!c.refused) {
                     EXPECT_EQ(1, vps.vps_extension_flag);
+                }
                 break;
             }
             case Parser::Sps: {
                 std::unique_ptr<H265SpsRecord> sps(new H265SpsRecord());
                 hr = reader.ParseSps(sps.get());
-                if (!c.refused)
+                if (!c.refused) {
                     EXPECT_EQ(1, sps->sps_extension_present_flag);
+                }
                 break;
             }
             case Parser::Pps: {
                 H265PpsRecord pps;
                 hr = reader.ParsePps(&pps);
-                if (!c.refused)
+                if (!c.refused) {
                     EXPECT_EQ(1, pps.slice_segment_header_extension_present_flag);
+                }
                 break;
             }
         }
