@@ -111,6 +111,13 @@ HRESULT ConvertToVideoInfo2(CMediaType* mt) {
     if (mt->ReallocFormatBuffer((ULONG)length) == nullptr && length > oldLength) {
         return E_OUTOFMEMORY;
     }
+    // Behind the 72-byte prefix stand the old bytes from byte 48 on, as many as fit,
+    // so that no byte of a grown block is left unset; the header, extension and
+    // palette written next are the same bytes.
+    ULONG tail = oldLength - kVideoInfoHeaderOffset;
+    ULONG room = mt->cbFormat - kVideoInfo2HeaderOffset;
+    std::memcpy(mt->pbFormat + kVideoInfo2HeaderOffset, copy.Data() + kVideoInfoHeaderOffset,
+                tail < room ? tail : room);
     FillVideoInfo2FromVideoInfo(reinterpret_cast<VIDEOINFOHEADER2*>(mt->pbFormat), mt->cbFormat,
                                 reinterpret_cast<const VIDEOINFOHEADER*>(copy.Data()), copy.Size(),
                                 withPalette);

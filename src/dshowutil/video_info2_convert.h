@@ -8,7 +8,8 @@
 // format as VIDEOINFOHEADER2 in place; FORMAT_VideoInfo2 and FORMAT_MPEG2Video are
 // S_OK unchanged. A VIDEOINFOHEADER block grows by 24 bytes; a grey-video block
 // becomes 32 bytes shorter, or as long as its header extension and palette need.
-// The palette is carried over when the block holds bytes behind the header.
+// The palette is carried over when the block holds bytes behind the header. Behind
+// the new 72-byte prefix stand the old bytes from byte 48 on, as many as fit.
 // VFW_E_INVALID_MEDIA_TYPE for other format types, short blocks, and headers or
 // palettes that do not fit; E_POINTER without a block; E_OUTOFMEMORY when a block
 // must grow and cannot (the type then keeps its old format).

@@ -52,8 +52,9 @@ HRESULT PlanVideoInfo(const BYTE* block, ULONG size, bool mpeg2, VideoInfoPlan* 
     plan->sequenceBytes = size - kMpeg2SequenceHeaderOffset;
     plan->length = plan->sequenceBytes + kVideoInfoSize;
     plan->withTrailing = FALSE;
-    if (!SourceHeaderFits(src, size) ||
-        (uint64_t)src->bmiHeader.biSize + plan->sequenceBytes > 0xFFFFFFFFu) {
+    // The area from byte 132 on becomes the header's extension; a header of its own
+    // beyond 40 bytes would then claim more bytes than the new block holds.
+    if (src->bmiHeader.biSize != kBitmapHeaderSize) {
         return VFW_E_INVALID_MEDIA_TYPE;
     }
     return S_OK;
@@ -213,7 +214,13 @@ HRESULT ConvertToVideoInfoCopy(const AM_MEDIA_TYPE* src, CMediaType* dst, BOOL c
         return hr;
     }
     // Out of memory the copy of the source block stays, and the result goes into it.
-    dst->AllocFormatBuffer(plan.length);
+    // A new block starts as the source's first bytes, as the in-place conversion
+    // leaves them, so that no byte of it is left unset.
+    BYTE* block = dst->AllocFormatBuffer(plan.length);
+    if (block != nullptr) {
+        std::memcpy(block, src->pbFormat,
+                    plan.length < src->cbFormat ? plan.length : src->cbFormat);
+    }
     WriteVideoInfo(dst->pbFormat, dst->cbFormat, src->pbFormat, src->cbFormat, plan, correctAspect);
     dst->formattype = FORMAT_VideoInfo;
     return S_OK;

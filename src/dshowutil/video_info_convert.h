@@ -16,14 +16,15 @@ uint64_t VideoInfo2TrailingBytes(const BITMAPINFOHEADER* header);
 // FORMAT_MPEG2Video (at least 132 bytes) becomes a VIDEOINFOHEADER with everything
 // from its byte 132 on right behind the header, counted in biSize. When memory for
 // the shorter block runs out the old block is kept and the result written into it.
-// VFW_E_INVALID_MEDIA_TYPE for short blocks and for headers (biSize under 40, or
-// past the block) or trailing data that do not fit; E_POINTER without a block;
+// VFW_E_INVALID_MEDIA_TYPE for short blocks, for headers under 40 bytes or past the
+// block (an MPEG2VIDEOINFO header must be 40 bytes), and for trailing data that does
+// not fit; E_POINTER without a block;
 // E_INVALIDARG for other format types; E_OUTOFMEMORY from the working copy. On
 // failure the type is unchanged.
 HRESULT ConvertToVideoInfo(CMediaType* mt, BOOL correctAspect);
 
-// *dst becomes a copy of *src with its format rewritten as ConvertToVideoInfo would;
-// *src is not changed. E_POINTER when a VIDEOINFOHEADER2 or MPEG2VIDEOINFO source
+// *dst becomes a copy of *src with its format rewritten as ConvertToVideoInfo would,
+// byte for byte; *src is not changed. E_POINTER when a VIDEOINFOHEADER2 or MPEG2VIDEOINFO source
 // has no block.
 HRESULT ConvertToVideoInfoCopy(const AM_MEDIA_TYPE* src, CMediaType* dst, BOOL correctAspect);
 
