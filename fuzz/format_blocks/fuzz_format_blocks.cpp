@@ -1,0 +1,168 @@
+// A media type from the input: the first byte picks the format type (low three bits)
+// and whether the type claims a length with no block behind it (bit 3); the rest is
+// the format block, allocated to exactly its length. Every conversion and comparison
+// runs on it, and the results must keep their headers inside their blocks.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "dshowutil/copy_as_video_info.h"
+#include "dshowutil/media_type_match.h"
+#include "dshowutil/palette.h"
+#include "dshowutil/picture_aspect.h"
+#include "dshowutil/square_pixel.h"
+#include "dshowutil/subtype_family.h"
+#include "dshowutil/video_format.h"
+#include "dshowutil/video_info2_convert.h"
+#include "dshowutil/video_info_convert.h"
+#include "dshowutil/video_info_record.h"
+#include "platform/dshow_guids.h"
+
+namespace {
+
+struct Input {
+    GUID formattype;
+    bool noBlock;
+    const uint8_t* block;
+    ULONG size;
+};
+
+const GUID& FormatType(uint8_t selector) {
+    switch (selector & 7) {
+        case 0:
+            return FORMAT_VideoInfo;
+        case 1:
+            return FORMAT_VideoInfo2;
+        case 2:
+            return FORMAT_MPEG2Video;
+        case 3:
+            return FORMAT_MPEGVideo;
+        case 4:
+            return FORMAT_VGRYVideoInfo;
+        case 5:
+            return FORMAT_WaveFormatEx;
+        default:
+            return GUID_NULL;
+    }
+}
+
+void Build(const Input& in, CMediaType* mt) {
+    mt->SetType(&MEDIATYPE_Video);
+    mt->SetSubtype(&MEDIASUBTYPE_YUY2);
+    mt->SetFormatType(&in.formattype);
+    if (in.noBlock) {
+        mt->ResetFormatBuffer();
+        mt->cbFormat = in.size * 1000 + 1;
+        return;
+    }
+    mt->SetFormat(in.block, in.size);
+}
+
+void Require(bool condition) {
+    if (!condition) {
+        __builtin_trap();
+    }
+}
+
+// A header that a conversion wrote lies inside its block.
+void RequireHeaderInside(const CMediaType& mt) {
+    const BITMAPINFOHEADER* h = GetBitmapInfoHeader(&mt);
+    Require(h != nullptr);
+    Require((uint64_t)((const BYTE*)h - mt.pbFormat) + h->biSize <= mt.cbFormat);
+}
+
+bool SameBlock(const CMediaType& a, const CMediaType& b) {
+    return IsSameFormatBlock(a.cbFormat, a.pbFormat, b.cbFormat, b.pbFormat) != FALSE;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1 || size > 1 + 65536) {
+        return 0;
+    }
+    Input in{FormatType(data[0]), (data[0] & 8) != 0, data + 1, (ULONG)(size - 1)};
+    bool rewritesAsVideoInfo =
+        in.formattype == FORMAT_VideoInfo2 || in.formattype == FORMAT_MPEG2Video;
+    bool rewritesAsVideoInfo2 =
+        in.formattype == FORMAT_VideoInfo || in.formattype == FORMAT_VGRYVideoInfo;
+
+    CMediaType mt;
+    Build(in, &mt);
+    GetBitmapInfoHeader(&mt);
+    const RECT* source;
+    const RECT* target;
+    REFERENCE_TIME time;
+    DWORD x, y;
+    const BITMAPINFOHEADER* h;
+    GetFormatPictureInfo(&mt, &source, &target, &time, &x, &y, &h);
+    HasCompletePalette(&mt);
+    IsSquarePixelFormat(&mt);
+    if (in.size >= sizeof(GUID)) {
+        GUID g;
+        std::memcpy(&g, in.block, sizeof(g));
+        GetSubtypeFamily(g);
+    }
+
+    for (BOOL correct = FALSE; correct <= TRUE; ++correct) {
+        CMediaType inPlace;
+        Build(in, &inPlace);
+        HRESULT hr = ConvertToVideoInfo(&inPlace, correct);
+        if (hr == S_OK && rewritesAsVideoInfo) {
+            Require(inPlace.formattype == FORMAT_VideoInfo);
+            RequireHeaderInside(inPlace);
+        }
+        CMediaType copy;
+        HRESULT copyHr = ConvertToVideoInfoCopy(&mt, &copy, correct);
+        // The copy refuses a missing block as E_POINTER where the in-place form checks
+        // the length first.
+        if (!in.noBlock && in.size > 0) {
+            Require(copyHr == hr);
+            Require(SameBlock(inPlace, copy));
+        }
+    }
+    CMediaType as2;
+    Build(in, &as2);
+    if (ConvertToVideoInfo2(&as2) == S_OK && rewritesAsVideoInfo2) {
+        Require(as2.formattype == FORMAT_VideoInfo2);
+        RequireHeaderInside(as2);
+        // And back: the VIDEOINFOHEADER2 it made converts again.
+        CMediaType back(as2);
+        ConvertToVideoInfo(&back, FALSE);
+    }
+    CMediaType aspect;
+    Build(in, &aspect);
+    SetPictureAspectRatio(&aspect, (int)in.size, 9);
+
+    VIDEOINFO record;
+    GetVideoInfoHeader(&mt, &record, TRUE);
+    VideoInfo2Record record2;
+    GetVideoInfoHeader2(&mt, &record2, TRUE);
+    CMediaType asVih;
+    CopyAsVideoInfo(&mt, &asVih);
+
+    // Comparisons: with an exact twin (equal whenever there is a block), with the
+    // converted forms, and with a twin that differs in one byte.
+    CMediaType twin;
+    Build(in, &twin);
+    if (!in.noBlock) {
+        Require(mt == twin);
+        Require(mt.MatchesPartial(&twin));
+    }
+    (void)(mt == as2);
+    (void)(as2 == mt);
+    (void)(mt == asVih);
+    (void)(asVih == mt);
+    mt.MatchesPartial(&as2);
+    as2.MatchesPartial(&mt);
+    asVih.MatchesPartial(&mt);
+    mt.MatchesPartial(&asVih);
+    if (mt.pbFormat != nullptr && mt.cbFormat > 0) {
+        CMediaType variant(mt);
+        variant.pbFormat[mt.cbFormat / 2] ^= 0x01;
+        (void)(mt == variant);
+        (void)(variant == mt);
+        variant.MatchesPartial(&mt);
+    }
+    return 0;
+}
