@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "dshowutil/block_copy.h"
+#include "buffers/buffer.h"
 #include "dshowutil/palette.h"
 #include "dshowutil/video_format.h"
 #include "platform/dshow_guids.h"
@@ -101,8 +101,8 @@ HRESULT ConvertToVideoInfo2(CMediaType* mt) {
     if (length > 0xFFFFFFFFu) {
         return E_OUTOFMEMORY;
     }
-    CFormatBlockCopy copy;
-    HRESULT hr = copy.Assign(mt->pbFormat, oldLength);
+    CBuffer copy;
+    HRESULT hr = copy.Assign(mt->pbFormat, (int)oldLength);
     if (FAILED(hr)) {
         return hr;
     }
@@ -116,11 +116,11 @@ HRESULT ConvertToVideoInfo2(CMediaType* mt) {
     // palette written next are the same bytes.
     ULONG tail = oldLength - kVideoInfoHeaderOffset;
     ULONG room = mt->cbFormat - kVideoInfo2HeaderOffset;
-    std::memcpy(mt->pbFormat + kVideoInfo2HeaderOffset, copy.Data() + kVideoInfoHeaderOffset,
+    std::memcpy(mt->pbFormat + kVideoInfo2HeaderOffset, copy.m_pData + kVideoInfoHeaderOffset,
                 tail < room ? tail : room);
     FillVideoInfo2FromVideoInfo(reinterpret_cast<VIDEOINFOHEADER2*>(mt->pbFormat), mt->cbFormat,
-                                reinterpret_cast<const VIDEOINFOHEADER*>(copy.Data()), copy.Size(),
-                                withPalette);
+                                reinterpret_cast<const VIDEOINFOHEADER*>(copy.m_pData),
+                                (ULONG)copy.m_nSize, withPalette);
     mt->formattype = FORMAT_VideoInfo2;
     return S_OK;
 }

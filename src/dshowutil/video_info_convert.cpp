@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "dshowutil/block_copy.h"
+#include "buffers/buffer.h"
 #include "dshowutil/palette.h"
 #include "dshowutil/video_format.h"
 #include "platform/dshow_guids.h"
@@ -170,14 +170,15 @@ HRESULT ConvertToVideoInfo(CMediaType* mt, BOOL correctAspect) {
     if (FAILED(hr)) {
         return hr;
     }
-    CFormatBlockCopy copy;
-    hr = copy.Assign(mt->pbFormat, mt->cbFormat);
+    CBuffer copy;
+    hr = copy.Assign(mt->pbFormat, (int)mt->cbFormat);
     if (FAILED(hr)) {
         return hr;
     }
     // Out of memory the old, longer block stays, and the result goes into it.
     mt->ReallocFormatBuffer(plan.length);
-    WriteVideoInfo(mt->pbFormat, mt->cbFormat, copy.Data(), copy.Size(), plan, correctAspect);
+    WriteVideoInfo(mt->pbFormat, mt->cbFormat, copy.m_pData, (ULONG)copy.m_nSize, plan,
+                   correctAspect);
     mt->formattype = FORMAT_VideoInfo;
     return S_OK;
 }
