@@ -73,8 +73,9 @@ int Compare(const NamedValues& record, const NamedValues& dump, bool onlyHeld) {
         ++compared;
     }
     for (const auto& [name, value] : record) {
-        if (dump.count(name) == 0)
+        if (dump.count(name) == 0) {
             EXPECT_EQ(0, value) << name << ", absent from the dump";
+        }
     }
     return compared;
 }
