@@ -78,11 +78,19 @@ BOOL CMediaType::SetFormat(const BYTE* format, ULONG length) {
         ResetFormatBuffer();
         return TRUE;
     }
-    BYTE* block = AllocFormatBuffer(length);
+    if (pbFormat != nullptr && cbFormat == length) {
+        std::memmove(pbFormat, format, length);
+        return TRUE;
+    }
+    // The old block is freed only after the copy: `format` may point into it.
+    BYTE* block = static_cast<BYTE*>(VtTaskMemAlloc(length));
     if (block == nullptr) {
         return FALSE;
     }
     std::memcpy(block, format, length);
+    ResetFormatBuffer();
+    cbFormat = length;
+    pbFormat = block;
     return TRUE;
 }
 

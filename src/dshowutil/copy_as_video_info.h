@@ -12,6 +12,7 @@
 // 48-byte prefix stand the source's bytes from its byte 72 on, as many as fit, so
 // that the header and palette sit right behind the prefix. FALSE when memory runs
 // out, for other format types, short blocks, and headers or palettes that do not fit.
+// *dst must not be *src.
 BOOL CopyAsVideoInfo(const AM_MEDIA_TYPE* src, CMediaType* dst);
 
 // Fills a VIDEOINFOHEADER block of dstSize bytes from a VIDEOINFOHEADER2 block of

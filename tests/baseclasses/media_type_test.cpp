@@ -150,6 +150,8 @@ TEST(MediaTypeTest, SetFormatAndReset) {
     EXPECT_EQ(0u, mt.cbFormat);
     EXPECT_EQ(nullptr, mt.pbFormat);
     EXPECT_TRUE(mt.SetFormat(block.data(), (ULONG)block.size()));
+    EXPECT_TRUE(mt.SetFormat(mt.pbFormat + 8, 16)) << "from inside its own block";
+    EXPECT_EQ(Bytes(block.begin() + 8, block.begin() + 24), BlockOf(mt));
     mt.ResetFormatBuffer();
     EXPECT_EQ(0u, mt.cbFormat);
     EXPECT_EQ(nullptr, mt.pbFormat);
