@@ -1,0 +1,99 @@
+#include "hevc/config_test_support.h"
+
+#include <cstring>
+#include <sstream>
+
+#include "common/test_files.h"
+
+namespace config_test {
+
+void AppendUnit(Bytes* out, unsigned type, const Bytes& payload, bool threeByte) {
+    if (!threeByte)
+        out->push_back(0x00);
+    out->insert(out->end(), {0x00, 0x00, 0x01});
+    out->push_back(static_cast<uint8_t>(type << 1));
+    out->push_back(0x01);
+    out->insert(out->end(), payload.begin(), payload.end());
+}
+
+ExactCopy::ExactCopy(const Bytes& bytes) : ExactCopy(bytes.data(), bytes.size()) {}
+
+ExactCopy::ExactCopy(const uint8_t* data, size_t size)
+    : data_(new uint8_t[size == 0 ? 1 : size]), size_(size) {
+    if (size > 0)
+        std::memcpy(data_.get(), data, size);
+}
+
+Bytes ReadClipFile(const std::string& name, const std::string& ext, bool* ok) {
+    return vt_test::ReadFileBytes(vt_test::DataPath("clips/" + name + ext), ok);
+}
+
+std::map<std::string, std::string> ReadFfprobe(const std::string& name, bool* ok) {
+    const Bytes text = ReadClipFile(name, ".ffprobe.txt", ok);
+    std::map<std::string, std::string> values;
+    std::istringstream lines(std::string(text.begin(), text.end()));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return values;
+}
+
+std::vector<hevc_test::NalUnitSpan> LeadingParameterSets(const Bytes& stream) {
+    std::vector<hevc_test::NalUnitSpan> sets;
+    for (const hevc_test::NalUnitSpan& unit : hevc_test::SplitAnnexB(stream)) {
+        const unsigned type = unit.Type();
+        if (type != kVps && type != kSps && type != kPps)
+            break;
+        sets.push_back(unit);
+    }
+    return sets;
+}
+
+Bytes LeadingParameterSetsAnnexB(const Bytes& stream) {
+    Bytes out;
+    for (const hevc_test::NalUnitSpan& unit : LeadingParameterSets(stream)) {
+        out.insert(out.end(), {0x00, 0x00, 0x00, 0x01});
+        out.insert(out.end(), unit.data, unit.data + unit.size);
+    }
+    return out;
+}
+
+Bytes SampleFileRecord(const Bytes& file, std::string* fourcc) {
+    constexpr size_t kHeader = 16;
+    if (file.size() < kHeader || std::memcmp(file.data(), "H265SMP1", 8) != 0)
+        return {};
+    if (fourcc)
+        fourcc->assign(reinterpret_cast<const char*>(file.data() + 8), 4);
+    const size_t length =
+        (size_t(file[12]) << 24) | (size_t(file[13]) << 16) | (size_t(file[14]) << 8) | file[15];
+    if (file.size() - kHeader < length)
+        return {};
+    return Bytes(file.begin() + kHeader, file.begin() + kHeader + length);
+}
+
+CBaseBuffer::ReallocFunction FailingRealloc::s_real = nullptr;
+int FailingRealloc::s_allowed = 0;
+
+FailingRealloc::FailingRealloc(CBaseBuffer* buffer, int allowed) : buffer_(buffer) {
+    s_real = buffer->m_pfnRealloc;
+    s_allowed = allowed;
+    buffer->m_pfnRealloc = Hook;
+}
+
+FailingRealloc::~FailingRealloc() {
+    buffer_->m_pfnRealloc = s_real;
+}
+
+void* FailingRealloc::Hook(void* block, int size) {
+    if (s_allowed <= 0)
+        return nullptr;
+    --s_allowed;
+    return s_real(block, size);
+}
+
+}  // namespace config_test

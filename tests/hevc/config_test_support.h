@@ -1,0 +1,72 @@
+// Test-only helpers of the scanner, hvcC and avcC tests: Annex B units written by hand,
+// exactly sized heap copies (so that AddressSanitizer sees a read one byte past the end),
+// the committed clips with their ffprobe values, and a reallocation that fails on demand.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "buffers/base_buffer.h"
+#include "hevc/annexb_test_splitter.h"
+
+namespace config_test {
+
+using Bytes = std::vector<uint8_t>;
+
+// H.265 Table 7-1.
+constexpr unsigned kVps = 32;
+constexpr unsigned kSps = 33;
+constexpr unsigned kPps = 34;
+constexpr unsigned kPrefixSei = 39;
+
+// Appends a start code (00 00 00 01, or 00 00 01 with threeByte), the two-byte NAL unit
+// header of the type (nuh_layer_id 0, nuh_temporal_id_plus1 1) and the payload.
+void AppendUnit(Bytes* out, unsigned type, const Bytes& payload, bool threeByte = false);
+
+// A heap block of exactly the bytes, nothing around it.
+class ExactCopy {
+public:
+    explicit ExactCopy(const Bytes& bytes);
+    ExactCopy(const uint8_t* data, size_t size);
+    const uint8_t* begin() const { return data_.get(); }
+    const uint8_t* end() const { return data_.get() + size_; }
+    int size() const { return static_cast<int>(size_); }
+
+private:
+    std::unique_ptr<uint8_t[]> data_;
+    size_t size_;
+};
+
+// tests/data/clips/<name><ext>; *ok false when it cannot be read.
+Bytes ReadClipFile(const std::string& name, const std::string& ext, bool* ok);
+// The key=value lines of <name>.ffprobe.txt.
+std::map<std::string, std::string> ReadFfprobe(const std::string& name, bool* ok);
+// The VPS, SPS and PPS units at the start of the stream, before its first other unit;
+// trailing zero bytes are not part of a unit (H.265 B.2: zero_byte and
+// trailing_zero_8bits belong to the byte stream).
+std::vector<hevc_test::NalUnitSpan> LeadingParameterSets(const Bytes& stream);
+// Those units again, each behind 00 00 00 01.
+Bytes LeadingParameterSetsAnnexB(const Bytes& stream);
+// The bare hvcC record in the header of a .h265s file ("H265SMP1", FOURCC, u32 R, R bytes).
+Bytes SampleFileRecord(const Bytes& file, std::string* fourcc);
+
+// Lets the first `allowed` reallocations of one buffer through and fails every later one
+// (answers null, the block untouched). Restores the buffer's own function at scope end.
+class FailingRealloc {
+public:
+    FailingRealloc(CBaseBuffer* buffer, int allowed);
+    ~FailingRealloc();
+    FailingRealloc(const FailingRealloc&) = delete;
+    FailingRealloc& operator=(const FailingRealloc&) = delete;
+
+private:
+    static void* Hook(void* block, int size);
+    static CBaseBuffer::ReallocFunction s_real;
+    static int s_allowed;
+    CBaseBuffer* buffer_;
+};
+
+}  // namespace config_test
