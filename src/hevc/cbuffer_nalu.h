@@ -11,9 +11,10 @@ public:
     explicit cH265NaluBuffer(int32_t capacity) : cBuffer(capacity) {}
 
     // Overwrites every length field with the start code 00 00 00 01, in place.
-    // kTranscodeNothing for an empty buffer; kTranscodeFailed when a length field runs
-    // past the content or bytes too short for a length field and a NAL unit header
-    // trail the last unit: such a sample is malformed as a whole.
+    // kTranscodeNothing for an empty buffer. kTranscodeFailed, changing nothing, when the
+    // sample is malformed: a length field runs past the content, or 4 bytes or fewer are
+    // left where a unit begins (stray bytes after the last unit, or a length field with
+    // nothing behind it).
     int32_t ConvertToAnnexB();
 
     // When not empty: converts and delivers with the sample properties, then Reset. A

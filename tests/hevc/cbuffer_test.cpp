@@ -219,6 +219,14 @@ TEST(H265NaluBuffer, ConvertToAnnexB) {
         {"one unit and one stray byte", {0, 0, 0, 2, 0xAA, 0xBB, 7}, -1, {}},
         {"one unit and four stray bytes", {0, 0, 0, 2, 0xAA, 0xBB, 0, 0, 0, 0}, -1, {}},
         {"a second length past the end", {0, 0, 0, 1, 0xAA, 0, 0, 0, 9, 1, 2}, -1, {}},
+        {"a zero length between two units",
+         {0, 0, 0, 0, 0, 0, 0, 1, 0xAA},
+         1,
+         {0, 0, 0, 1, 0, 0, 0, 1, 0xAA}},
+        {"a zero length field with nothing behind it at the end",
+         {0, 0, 0, 1, 0xAA, 0, 0, 0, 0},
+         -1,
+         {}},
     };
     for (const Case& k : kCases) {
         SCOPED_TRACE(k.name);
