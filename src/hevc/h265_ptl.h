@@ -13,14 +13,22 @@ constexpr uint32_t kH265InterlacedSourceFlag = 1u << 1;
 constexpr uint32_t kH265NonPackedConstraintFlag = 1u << 2;
 constexpr uint32_t kH265FrameOnlyConstraintFlag = 1u << 3;
 
-// The profile compatibility flags and the four source and constraint flags of one
-// general or sub-layer profile. The 43 + 1 bits after the four flags are not kept.
+// The 44 bits that follow frame_only_constraint_flag, H.265 7.3.3.
+constexpr unsigned kH265ProfileConstraint44Bits = 44;
+
+// The profile compatibility flags and the source and constraint flags of one general or
+// sub-layer profile.
 struct H265ProfileFlags {
     // profile_compatibility_flag[j] in bit 31 - j: the 32 bits in reading order.
     uint32_t profile_compatibility_flags = 0;
     // progressive_source_flag, interlaced_source_flag, non_packed_constraint_flag and
     // frame_only_constraint_flag in bits 0 to 3 (the constants above).
     uint32_t constraint_flags = 0;
+    // The 43 bits after frame_only_constraint_flag (max_12bit_constraint_flag ... or
+    // reserved_zero_43bits, as the profile defines them) and then inbld_flag or
+    // reserved_zero_bit: all 44 in reading order, the first in bit 43. The decoder
+    // configuration record carries them (ISO/IEC 14496-15 8.3.3.1).
+    uint64_t constraint_and_inbld_44bits = 0;
 };
 
 struct H265ProfileTierLevel {

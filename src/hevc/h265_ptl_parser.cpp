@@ -2,14 +2,6 @@
 #include "hevc/h265_ptl.h"
 #include "hevc/rbsp_bit_reader.h"
 
-namespace {
-
-// general_reserved_zero_43bits (or the flags that take their place) and general_inbld_flag
-// (or general_reserved_zero_bit); the same for a sub-layer.
-constexpr unsigned kSkippedProfileBits = 44;
-
-}  // namespace
-
 HRESULT CRbspBitReader::ParseProfileFlags(H265ProfileFlags* flags) {
     flags->profile_compatibility_flags = ReadBits(32);
     if (ReadBit())
@@ -20,7 +12,9 @@ HRESULT CRbspBitReader::ParseProfileFlags(H265ProfileFlags* flags) {
         flags->constraint_flags |= kH265NonPackedConstraintFlag;
     if (ReadBit())
         flags->constraint_flags |= kH265FrameOnlyConstraintFlag;
-    ReadBits(kSkippedProfileBits);
+    // ReadBits answers at most 32 bits: the 44 are read as 12 and 32.
+    const uint64_t high12 = ReadBits(kH265ProfileConstraint44Bits - 32);
+    flags->constraint_and_inbld_44bits = (high12 << 32) | ReadBits(32);
     return S_OK;
 }
 
