@@ -124,17 +124,34 @@ int32_t CH265NaluToBoxTranscoder::Transcode(const BYTE* begin, const BYTE* end,
                 BeginUnit();
                 mark = cur;
                 break;
-            case kSlicePrefix:
-                while (m_cbToCollect > 0 && cur < end) {
-                    m_Prefix[kSlicePrefixBytes - m_cbToCollect] = *cur++;
+            case kSlicePrefix: {
+                // The prefix bytes go through the register too: a slice segment shorter
+                // than the prefix ends at the start code inside it.
+                bool startCode = false;
+                while (m_cbToCollect > 0 && cur < end && !startCode) {
+                    const BYTE b = *cur++;
+                    m_Prefix[kSlicePrefixBytes - m_cbToCollect] = b;
                     --m_cbToCollect;
+                    m_dwShift = (m_dwShift << 8) | b;
+                    startCode = (m_dwShift & kStartCodeShiftMask) == kStartCodeShiftBits;
+                }
+                if (startCode) {
+                    // The register held the 01 of the last start code, so this one lies
+                    // wholly inside the prefix.
+                    const int32_t collected = kSlicePrefixBytes - m_cbToCollect;
+                    BeginSlice(props, collected - kStartCodeBytes);
+                    m_pTarget = nullptr;
+                    m_nState = kNalHeader;
+                    m_cbNalHeader = 0;
+                    break;
                 }
                 if (m_cbToCollect > 0) {
                     return kTranscodeNothing;
                 }
-                BeginSlice(props);
+                BeginSlice(props, kSlicePrefixBytes);
                 mark = cur;
                 break;
+            }
             default:
                 m_nState = kSeek;
                 break;
@@ -168,11 +185,11 @@ void CH265NaluToBoxTranscoder::BeginUnit() {
     }
 }
 
-void CH265NaluToBoxTranscoder::BeginSlice(cMediaSampleContainer* props) {
+void CH265NaluToBoxTranscoder::BeginSlice(cMediaSampleContainer* props, int32_t prefixBytes) {
     const BYTE h0 = m_NalHeader[0];
     const BYTE h1 = m_NalHeader[1];
     const unsigned type = h0 >> 1;
-    CRbspBitReader reader(m_Prefix, m_Prefix + kSlicePrefixBytes);
+    CRbspBitReader reader(m_Prefix, m_Prefix + prefixBytes);
     reader.ParseSliceHeaderStart(&m_SliceInfo, type, &m_Sps, &m_Pps);
     const bool first = m_SliceInfo.first_slice_segment_in_pic_flag != 0;
     m_pTarget = nullptr;
@@ -192,7 +209,14 @@ void CH265NaluToBoxTranscoder::BeginSlice(cMediaSampleContainer* props) {
     }
     // The units that arrived since the last slice go in before this one.
     m_Pending.MoveAllTo(&m_Picture);
-    m_Picture.BeginNal(h0, h1, m_Prefix);
+    if (prefixBytes == kSlicePrefixBytes) {
+        m_Picture.BeginNal(h0, h1, m_Prefix);
+    } else {
+        // A slice segment shorter than the prefix: its unit holds only its own bytes.
+        m_Picture.BeginNal(h0, h1, nullptr);
+        m_Picture.AppendNal(m_Prefix, prefixBytes);
+        m_Picture.TrimOpenNalTrailingZeros();
+    }
     if (m_Picture.HasOpenNal()) {
         m_pTarget = &m_Picture;
     }
@@ -271,6 +295,12 @@ void CH265NaluToBoxTranscoder::DropPicture() {
 }
 
 int32_t CH265NaluToBoxTranscoder::EndOfStream() {
+    // A slice segment that ends before its prefix is complete still goes into its picture.
+    if (m_nState == kSlicePrefix) {
+        cMediaSampleContainer none;
+        BeginSlice(&none, kSlicePrefixBytes - m_cbToCollect);
+        m_nState = kSeek;
+    }
     // Trailing zero bytes of the byte stream are not part of the last unit.
     if (m_pTarget) {
         m_pTarget->TrimOpenNalTrailingZeros();

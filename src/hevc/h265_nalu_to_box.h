@@ -43,7 +43,9 @@ private:
     void CommitNonVclNals();
     void CommitUnit(cH265BoxBuffer* unit);
     void BeginUnit();
-    void BeginSlice(cMediaSampleContainer* props);
+    // prefixBytes: how many of the five prefix bytes belong to the slice segment (fewer
+    // when its unit is shorter).
+    void BeginSlice(cMediaSampleContainer* props, int32_t prefixBytes);
     void AppendToTarget(const BYTE* data, int64_t count);
     void DropPicture();
 

@@ -46,6 +46,12 @@ const Bytes kTrailB = {0x02, 0x01, 0xE0, 0x23, 0x34, 0x45, 0x56, 0x67};
 const Bytes kTrailPAfterExtraBits = {0x02, 0x01, 0xC4, 0x21, 0x32, 0x43, 0x54, 0x65};
 // TRAIL_R, not the first slice: first_slice_segment_in_pic_flag 0.
 const Bytes kTrailNext = {0x02, 0x01, 0x7F, 0x31, 0x42, 0x53, 0x64, 0x75, 0x86};
+// Slice segments shorter than the five prefix bytes: the next start code falls inside
+// or right after the prefix. Not the first slice (0x7F), or the first slice of a P
+// picture (0xD0 as above).
+const Bytes kTinyNext = {0x02, 0x01, 0x7F};
+const Bytes kShortNext = {0x02, 0x01, 0x7F, 0x12, 0x80};
+const Bytes kTinyP = {0x02, 0x01, 0xD0};
 const Bytes kAud = {0x46, 0x01, 0x50};
 const Bytes kEos = {0x48, 0x01};
 const Bytes kEob = {0x4A, 0x01};
@@ -157,6 +163,30 @@ TEST(NaluToBox, UnitsGoToTheirPictures) {
          AnnexB({kIdrI, kSuffixSei, kAud, kVps, kSuffixSei}),
          {Picture(LengthPrefixed({kIdrI, kSuffixSei}), 1, 0),
           Leftover(LengthPrefixed({kAud, kVps, kSuffixSei}))}},
+        // Read as five bytes whatever they are, the prefix would take the start code
+        // after such a slice, and the unit behind it would be glued to the slice.
+        {"a slice segment with one payload byte ends at the start code in its prefix",
+         AnnexB({kIdrI, kTinyNext, kAud, kTrailP}),
+         {Picture(LengthPrefixed({kIdrI, kTinyNext}), 1, 0),
+          Picture(LengthPrefixed({kAud, kTrailP}), 2, 1)}},
+        {"the same behind three-byte start codes",
+         Cat({kSc3, kIdrI, kSc3, kTinyNext, kSc3, kAud, kSc3, kTrailP}),
+         {Picture(LengthPrefixed({kIdrI, kTinyNext}), 1, 0),
+          Picture(LengthPrefixed({kAud, kTrailP}), 2, 1)}},
+        {"a slice segment with three payload bytes",
+         AnnexB({kIdrI, kShortNext, kAud, kTrailP}),
+         {Picture(LengthPrefixed({kIdrI, kShortNext}), 1, 0),
+          Picture(LengthPrefixed({kAud, kTrailP}), 2, 1)}},
+        {"a short first slice begins its picture",
+         AnnexB({kIdrI, kTinyP, kTrailB}),
+         {Picture(LengthPrefixed({kIdrI}), 1, 0), Picture(LengthPrefixed({kTinyP}), 2, 1),
+          Picture(LengthPrefixed({kTrailB}), 3, 2)}},
+        {"a short slice segment at the end of the stream",
+         Cat({AnnexB({kIdrI, kTinyNext}), {0, 0}}),
+         {Picture(LengthPrefixed({kIdrI, kTinyNext}), 1, 0)}},
+        {"a short first slice at the end of the stream",
+         AnnexB({kIdrI, kTinyP}),
+         {Picture(LengthPrefixed({kIdrI}), 1, 0), Picture(LengthPrefixed({kTinyP}), 2, 1)}},
         {"end of stream with nothing assembled delivers nothing", {}, {}},
         {"only units that no picture followed",
          AnnexB({kVps, kSps, kEob}),
