@@ -233,10 +233,12 @@ TEST(H265NaluBuffer, ConvertToAnnexB) {
         cH265NaluBuffer b(8);
         b.Append(k.in.data(), int32_t(k.in.size()));
         EXPECT_EQ(b.ConvertToAnnexB(), k.result);
-        if (k.result == 1)
+        if (k.result == 1) {
             EXPECT_EQ(Content(b), k.out);
-        if (k.result == -1)
+        }
+        if (k.result == -1) {
             EXPECT_EQ(Content(b), k.in);  // left unchanged
+        }
     }
 }
 

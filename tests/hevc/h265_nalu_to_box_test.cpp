@@ -382,6 +382,13 @@ TEST(NaluToBox, ResetDropsWhatIsAssembledAndKeepsTheParameterSets) {
     EXPECT_EQ(sink.packets[0].pictureType, 2u);
     // After the Reset: the clock starts again at 0, with the same duration.
     EXPECT_EQ(sink.packets[1], Picture(LengthPrefixed({kTrailPAfterExtraBits}), 2, 0));
+    // Init starts a new stream: the parameter sets are gone, and the slice is read
+    // without the extra bits.
+    t->Init(&sink, 400000);
+    feed(AnnexB({kTrailPAfterExtraBits}));
+    t->EndOfStream();
+    ASSERT_EQ(sink.packets.size(), 3u);
+    EXPECT_EQ(sink.packets[2].pictureType, 6u);
 }
 
 TEST(NaluToBox, ResetInEveryState) {
