@@ -1,5 +1,7 @@
 #include "hevc/cbuffer.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -102,7 +104,10 @@ int32_t cBuffer::Grow(int32_t shortfall) {
     if (needed > kCBufferMaxCapacity) {
         return kTranscodeFailed;
     }
-    int64_t capacity = int64_t{m_cbCapacity} + 2 * int64_t{shortfall};
+    // Twice the shortfall, but at least doubling: a large unit that arrives a byte at a
+    // time would otherwise reallocate on every other byte.
+    int64_t capacity =
+        int64_t{m_cbCapacity} + std::max(2 * int64_t{shortfall}, int64_t{m_cbCapacity});
     if (capacity > kCBufferMaxCapacity) {
         capacity = kCBufferMaxCapacity;
     }

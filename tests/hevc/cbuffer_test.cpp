@@ -52,6 +52,20 @@ TEST(CBuffer, GrowsByTwiceTheShortfall) {
     EXPECT_EQ(Content(b), Cat({sixteen, ten}));
 }
 
+// A picture that arrives in one-byte pieces must not cost a reallocation per byte.
+TEST(CBuffer, ByteByByteGrowthReallocatesLogarithmically) {
+    HookedAllocator hook;
+    cBuffer b(16);
+    g_alloc.sizes.clear();
+    const BYTE byte = 0x5A;
+    for (int i = 0; i < 1 << 20; ++i) {
+        ASSERT_EQ(b.Append(&byte, 1), 1);
+    }
+    EXPECT_EQ(b.Size(), 1 << 20);
+    // 16 doubling to 2^20 is 16 steps.
+    EXPECT_LE(g_alloc.sizes.size(), 17u);
+}
+
 TEST(CBuffer, FailedGrowthKeepsBlockContentAndCapacity) {
     HookedAllocator hook;
     cBuffer b(8);

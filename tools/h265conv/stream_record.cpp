@@ -1,8 +1,80 @@
 #include "h265conv/stream_record.h"
 
-// The record builder arrives with the media-type code; until then the file carries an
-// empty record and the parameter sets travel in the stream (hev1).
-bool BuildStreamRecord(const std::string&, std::vector<uint8_t>* record, std::string*) {
+#include <cstdio>
+
+#include "buffers/buffer.h"
+#include "hevc/start_code.h"
+#include "multimedia/dshowflt/h265/transcoder/hvcc_record_builder.h"
+
+namespace {
+
+// The parameter sets of any real stream stand well inside its first megabyte.
+constexpr size_t kMaxLeadBytes = 1 << 20;
+
+// H.265 Table 7-1.
+constexpr unsigned kLastVclNut = 31;
+constexpr unsigned kVpsNut = 32;
+constexpr unsigned kPpsNut = 34;
+
+const uint8_t kStartCode[4] = {0, 0, 0, 1};
+
+// What a format block would carry: the parameter sets in front of the first picture, each
+// behind a four-byte start code. SEI there (picture timing, buffering period) belongs to
+// the first picture, not to the stream's description.
+bool CollectLeadingParameterSets(const std::vector<uint8_t>& lead, CBuffer* out) {
+    const BYTE* end = lead.data() + lead.size();
+    const BYTE* unit = FindNaluStartCode(lead.data(), (int32_t)lead.size());
+    while (unit) {
+        const BYTE* next = FindNaluStartCode(unit + 2, (int32_t)(end - unit - 2));
+        unsigned type = (unit[0] >> 1) & 0x3F;
+        if (type <= kLastVclNut)
+            return true;
+        if (!next && lead.size() == kMaxLeadBytes)
+            return true;  // cut by the read limit
+        const BYTE* unitEnd = next ? next - 3 : end;
+        while (unitEnd > unit + 2 && unitEnd[-1] == 0)
+            --unitEnd;  // trailing zero bytes
+        if (type >= kVpsNut && type <= kPpsNut) {
+            if (FAILED(out->Append(kStartCode, sizeof(kStartCode))) ||
+                FAILED(out->Append(unit, (int)(unitEnd - unit)))) {
+                return false;
+            }
+        }
+        unit = next;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool BuildStreamRecord(const std::string& path, std::vector<uint8_t>* record, std::string* error) {
     record->clear();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        *error = "cannot open";
+        return false;
+    }
+    std::vector<uint8_t> lead(kMaxLeadBytes);
+    lead.resize(std::fread(lead.data(), 1, lead.size(), f));
+    bool readError = std::ferror(f) != 0;
+    std::fclose(f);
+    if (readError) {
+        *error = "cannot read";
+        return false;
+    }
+
+    CBuffer parameterSets;
+    if (!CollectLeadingParameterSets(lead, &parameterSets)) {
+        *error = "out of memory";
+        return false;
+    }
+    CBuffer built;
+    HRESULT hr =
+        BuildHvcCRecord(parameterSets.m_pData, parameterSets.m_nSize, &built, kH265FormHev1);
+    if (FAILED(hr)) {
+        *error = "no VPS, SPS and PPS in front of the first picture";
+        return false;
+    }
+    record->assign(built.m_pData, built.m_pData + built.m_nSize);
     return true;
 }
