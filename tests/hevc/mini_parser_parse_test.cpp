@@ -121,7 +121,7 @@ TEST(MiniParserParse, PiecesOfEverySizeFindTheClipsParameterSets) {
 }
 
 TEST(MiniParserParse, OneBytePiecesHoldTheRunUntilItIsWhole) {
-    // The edge case as the text gives it: 7 while the run is held, then 0, then 1.
+    // A run that straddles one-byte pieces: 7 while it is held, then 0, then 1.
     const Bytes stream = ReadClip("main_idr");
     CMiniParserH265 scanner;
     const Feed feed = FeedInPieces(&scanner, ExactCopy(stream), {1});

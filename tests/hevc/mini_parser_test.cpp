@@ -335,3 +335,37 @@ TEST(MiniParserStreamInfo, Cases) {
 }
 
 }  // namespace
+
+namespace {
+
+// The single-set parses on the main_idr clip's own units (ffprobe: 176x144, level 60).
+TEST(MiniParserSingleSets, ParseEachPayload) {
+    bool ok = false;
+    const Bytes stream = ReadClipFile("main_idr", ".h265", &ok);
+    ASSERT_TRUE(ok);
+    const std::vector<hevc_test::NalUnitSpan> sets = LeadingParameterSets(stream);
+    ASSERT_EQ(3u, sets.size());
+    std::unique_ptr<CMiniParserH265> scanner(new CMiniParserH265());
+    EXPECT_EQ(kH265NoVps, scanner->m_Vps.vps_video_parameter_set_id);
+    for (const hevc_test::NalUnitSpan& unit : sets) {
+        const ExactCopy payload(unit.data + 2, unit.size - 2);
+        if (unit.Type() == kVps)
+            EXPECT_EQ(0, scanner->ParseVpsRbsp(payload.begin(), payload.size()));
+        else if (unit.Type() == kSps)
+            EXPECT_EQ(0, scanner->ParseSpsRbsp(payload.begin(), payload.size()));
+        else
+            EXPECT_EQ(0, scanner->ParsePpsRbsp(payload.begin(), payload.size()));
+    }
+    EXPECT_EQ(0, scanner->m_Vps.vps_video_parameter_set_id);
+    EXPECT_EQ(60, scanner->m_Vps.profile_tier_level.general_level_idc);
+    EXPECT_EQ(176u, scanner->m_Sps.pic_width_in_luma_samples);
+    EXPECT_EQ(144u, scanner->m_Sps.pic_height_in_luma_samples);
+    StreamInfo info;
+    EXPECT_EQ(0, scanner->FillStreamInfo(&info));
+    EXPECT_EQ(176, info.width);
+    EXPECT_EQ(25.0, info.frameRate);
+    // An empty payload reads as zero bits: no failure (short data is never one).
+    EXPECT_EQ(0, scanner->ParsePpsRbsp(nullptr, 0));
+}
+
+}  // namespace

@@ -171,7 +171,7 @@ TEST(PictureTypeProbes, AccessUnitCases) {
     }
 }
 
-// The text's case: an access unit delimiter and an SEI before a P slice give 2. The P
+// An access unit delimiter and an SEI before a P slice give 2. The P
 // slice is the aud clip's second picture (the dump: slice_type 1).
 TEST(PictureTypeProbes, DelimiterAndSeiBeforeAPSlice) {
     bool ok = false;
