@@ -10,7 +10,7 @@
 constexpr HRESULT VFW_E_TYPE_NOT_ACCEPTED = (HRESULT)0x8004022A;
 #endif
 
-enum VideoFormatKind {
+enum VideoFormatKind : int {
     kVideoFormatOther = 0,
     kVideoFormatVideoInfo = 1,   // FORMAT_VideoInfo
     kVideoFormatVideoInfo2 = 2,  // FORMAT_VideoInfo2

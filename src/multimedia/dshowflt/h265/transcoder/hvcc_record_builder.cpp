@@ -1,5 +1,6 @@
 #include "multimedia/dshowflt/h265/transcoder/hvcc_record_builder.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -142,43 +143,45 @@ HRESULT AppendHvcCArray(CBuffer* out, unsigned type, const BYTE* data, int lengt
         return E_POINTER;
     if (out->m_nSize < kHvcCFixedPartSize)
         return E_INVALIDARG;
-    const BYTE* unit = FindNalOfType(data, length, type);
-    if (!unit)
+    const BYTE* const first = FindNalOfType(data, length, type);
+    if (!first)
         return S_OK;
     const BYTE numOfArrays = out->m_pData[kNumOfArraysOffset];
     if (numOfArrays >= kMaxNumOfArrays)
         return E_INVALIDARG;
-
-    const int recordSize = out->m_nSize;
     const BYTE* const end = data + length;
-    const bool complete = !hev1Form && (type == kNalVps || type == kNalSps || type == kNalPps);
-    const BYTE arrayHeader[kArrayHeaderSize] = {
-        static_cast<BYTE>((complete ? kArrayCompleteness : 0) | (type & kNalUnitTypeMask)), 0, 0};
-    HRESULT hr = out->Append(arrayHeader, kArrayHeaderSize);
-    const int numNalusOffset = recordSize + 1;
+
+    // First the array's units are counted and measured against the 16-bit fields, so
+    // that one reservation holds the whole array and a refusal adds nothing.
     unsigned numNalus = 0;
-    while (SUCCEEDED(hr) && unit) {
+    uint64_t arrayBytes = kArrayHeaderSize;
+    for (const BYTE* unit = first; unit;) {
         const BYTE* const unitEnd = UnitEnd(unit, end);
-        const ptrdiff_t nalUnitLength = unitEnd - unit;
-        if (nalUnitLength > kMaxNalUnitLength || numNalus >= kMaxNumNalus) {
-            hr = E_INVALIDARG;
-            break;
-        }
-        // Room for the length and the unit first, so that a failure adds nothing.
-        hr = out->ReserveAdditional(kNalUnitLengthSize + static_cast<int>(nalUnitLength));
-        if (FAILED(hr))
-            break;
+        if (unitEnd - unit > kMaxNalUnitLength || numNalus == kMaxNumNalus)
+            return E_INVALIDARG;
+        ++numNalus;
+        arrayBytes += kNalUnitLengthSize + static_cast<uint64_t>(unitEnd - unit);
+        unit = FindNalOfType(unitEnd, static_cast<int>(end - unitEnd), type);
+    }
+    if (arrayBytes > static_cast<uint64_t>(INT_MAX))
+        return E_INVALIDARG;
+    HRESULT hr = out->ReserveAdditional(static_cast<int>(arrayBytes));
+    if (FAILED(hr))
+        return hr;
+
+    const bool complete = !hev1Form && (type == kNalVps || type == kNalSps || type == kNalPps);
+    BYTE arrayHeader[kArrayHeaderSize];
+    arrayHeader[0] = static_cast<BYTE>((complete ? kArrayCompleteness : 0) | type);
+    WriteBe16(arrayHeader + 1, static_cast<uint16_t>(numNalus));
+    out->Append(arrayHeader, kArrayHeaderSize);
+    for (const BYTE* unit = first; unit;) {
+        const BYTE* const unitEnd = UnitEnd(unit, end);
+        const int nalUnitLength = static_cast<int>(unitEnd - unit);
         BYTE lengthField[kNalUnitLengthSize];
         WriteBe16(lengthField, static_cast<uint16_t>(nalUnitLength));
         out->Append(lengthField, kNalUnitLengthSize);
-        out->Append(unit, static_cast<int>(nalUnitLength));
-        ++numNalus;
-        WriteBe16(out->m_pData + numNalusOffset, static_cast<uint16_t>(numNalus));
+        out->Append(unit, nalUnitLength);
         unit = FindNalOfType(unitEnd, static_cast<int>(end - unitEnd), type);
-    }
-    if (FAILED(hr)) {
-        out->m_nSize = recordSize;
-        return hr;
     }
     out->m_pData[kNumOfArraysOffset] = static_cast<BYTE>(numOfArrays + 1);
     return S_OK;

@@ -7,7 +7,7 @@
 #include "platform/vt_platform.h"
 
 // The media type a conversion makes.
-enum H265MediaForm {
+enum H265MediaForm : int {
     kH265FormIsoHvc1 = 0,  // ISOMEDIATYPE_hvc1: the record inside an hvcC box
     kH265FormHvc1 = 1,     // MEDIASUBTYPE_hvc1: the bare record
     kH265FormIsoHev1 = 2,  // ISOMEDIATYPE_hev1: the record inside an hvcC box

@@ -1,0 +1,185 @@
+// Test-only helpers for the H.265 media-type tests: Annex B splitting, an independent
+// reader of hvcC records, hand-written parameter sets, and exactly sized format blocks.
+// None of them calls the code under test.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "baseclasses/media_type.h"
+#include "platform/vt_platform.h"
+
+namespace transcoder_test {
+
+using Bytes = std::vector<uint8_t>;
+
+// H.265 Table 7-1.
+constexpr unsigned kVps = 32;
+constexpr unsigned kSps = 33;
+constexpr unsigned kPps = 34;
+constexpr unsigned kAud = 35;
+constexpr unsigned kPrefixSei = 39;
+
+// One NAL unit of an Annex B stream: from its first header byte to the next start code's
+// first zero byte (trailing zero bytes dropped) or the end.
+struct Unit {
+    unsigned type;
+    Bytes bytes;
+};
+std::vector<Unit> SplitAnnexB(const Bytes& stream);
+// The units that come before the stream's first slice, of the given types, in order.
+std::vector<Unit> LeadingUnits(const Bytes& stream, const std::vector<unsigned>& types);
+// Each unit behind 00 00 00 01.
+Bytes AnnexB(const std::vector<Unit>& units);
+Bytes AnnexB(const std::vector<Bytes>& units);
+
+// A clip's Annex B stream, its ffmpeg hvcC records and what its trace dump says.
+struct Clip {
+    std::string name;
+    Bytes stream;
+    Bytes ffmpegHvc1;  // the bare record of <name>.hvc1.h265s
+    Bytes ffmpegHev1;  // the bare record of <name>.hev1.h265s
+    // From the first SPS of the trace's Extradata block.
+    bool bitstreamRestriction = false;
+    uint32_t minSpatialSegmentationIdc = 0;
+};
+// Every clip of the manifest; a failure to read one is a test failure.
+std::vector<Clip> LoadClips();
+
+// The fields of an HEVCDecoderConfigurationRecord (ISO/IEC 14496-15 8.3.3.1), read
+// without the code under test.
+struct HvcCArray {
+    uint8_t arrayCompleteness;
+    uint8_t nalUnitType;
+    std::vector<Bytes> units;
+};
+struct HvcCRecord {
+    uint8_t configurationVersion;
+    uint8_t general_profile_space;
+    uint8_t general_tier_flag;
+    uint8_t general_profile_idc;
+    uint32_t general_profile_compatibility_flags;
+    uint64_t general_constraint_indicator_flags;  // 48 bits
+    uint8_t general_level_idc;
+    uint16_t min_spatial_segmentation_idc;
+    uint8_t parallelismType;
+    uint8_t chromaFormat;
+    uint8_t bitDepthLumaMinus8;
+    uint8_t bitDepthChromaMinus8;
+    uint16_t avgFrameRate;
+    uint8_t constantFrameRate;
+    uint8_t numTemporalLayers;
+    uint8_t temporalIdNested;
+    uint8_t lengthSizeMinusOne;
+    // How many of the five groups of reserved bits in front of the small fields are all
+    // ones: 5 for a well-formed record.
+    unsigned reservedGroupsAllOnes;
+    std::vector<HvcCArray> arrays;
+};
+// False unless the bytes are exactly one record.
+bool ReadHvcCRecord(const Bytes& bytes, HvcCRecord* record, std::string* error);
+
+// The record back as bytes: fixed (bytes 0 to 21) and the arrays.
+Bytes WriteHvcCRecord(const Bytes& fixed, const std::vector<HvcCArray>& arrays);
+// ffmpeg's record as our rule writes it: constantFrameRate and numTemporalLayers 0, and
+// units without the trailing zero bytes that ffmpeg keeps from the byte stream (a NAL
+// unit ends before them, H.265 B.2).
+Bytes FfmpegRecordByOurRule(const Bytes& ffmpeg);
+
+// Writes H.265 syntax (H.265 7.2, 9.2) and turns an RBSP into a NAL unit payload.
+class BitWriter {
+public:
+    void U(unsigned n, uint64_t value);
+    void Flag(bool value) { U(1, value ? 1 : 0); }
+    void Ue(uint64_t codeNum);
+    void Se(int64_t value);
+    // rbsp_trailing_bits, then emulation prevention (H.265 7.4.2).
+    Bytes Payload() const;
+
+private:
+    std::vector<bool> bits_;
+};
+
+// Hand-written parameter sets, NAL unit header included. Main profile unless changed.
+struct PtlSpec {
+    uint8_t general_profile_space = 0;
+    uint8_t general_tier_flag = 0;
+    uint8_t general_profile_idc = 1;
+    uint32_t general_profile_compatibility_flags = 0x60000000;
+    unsigned sourceAndConstraintFlags = 0x9;  // the four flags, progressive first: 1001
+    uint64_t constraint44Bits = 0;
+    uint8_t general_level_idc = 60;
+};
+struct VpsSpec {
+    PtlSpec ptl;
+};
+struct SpsSpec {
+    PtlSpec ptl;
+    bool sps_temporal_id_nesting_flag = true;
+    uint64_t chroma_format_idc = 1;
+    uint64_t bit_depth_luma_minus8 = 0;
+    uint64_t bit_depth_chroma_minus8 = 0;
+    bool vui_parameters_present_flag = false;
+    bool bitstream_restriction_flag = false;
+    uint64_t min_spatial_segmentation_idc = 0;
+};
+struct PpsSpec {
+    uint64_t pps_pic_parameter_set_id = 0;
+    // Non-uniform 2 x 2 tiles: the parser allocates its two width and height arrays.
+    bool nonUniformTiles = false;
+};
+Bytes MakeVps(const VpsSpec& spec);
+Bytes MakeSps(const SpsSpec& spec);
+Bytes MakePps(const PpsSpec& spec);
+// A prefix SEI of n payload bytes (0xFF, so that no start code appears in it).
+Bytes MakePrefixSei(size_t n);
+
+// Format blocks of the three layouts with codec data behind the header, every length
+// field as the block gives it: VIDEOINFOHEADER 88 + n, biSize 40 + n; VIDEOINFOHEADER2
+// 112 + n, biSize 40 + n; MPEG2VIDEOINFO 132 + n, biSize 40, cbSequenceHeader n.
+enum class Layout { kVideoInfo, kVideoInfo2, kMpeg2Video };
+const char* LayoutName(Layout layout);
+Bytes MakeFormatBlock(Layout layout, const Bytes& codecData, DWORD biCompression,
+                      WORD biBitCount = 0);
+const GUID& LayoutFormatType(Layout layout);
+// The picture fields MakeFormatBlock writes.
+constexpr LONG kWidth = 176;
+constexpr LONG kHeight = 144;
+constexpr REFERENCE_TIME kFrameTime = 400000;  // 25 frames per second
+// A video media type whose block is exactly `block` (task-allocated, exactly sized, so
+// that ASan sees every read past it).
+void SetMediaType(CMediaType* mt, const GUID& subtype, const GUID& formattype, const Bytes& block);
+
+// The codec data behind a VIDEOINFOHEADER block as its own biSize gives it; empty
+// when the block is not one.
+Bytes VideoInfoCodecData(const CMediaType& mt);
+
+Bytes Be32(uint32_t v);
+Bytes Concat(const std::vector<Bytes>& parts);
+// An hvcC box around a bare record.
+Bytes HvcCBox(const Bytes& record);
+
+// Injected allocation failures. Each counts the attempts of one allocator and fails
+// the chosen ones: attempt `failAt` (0-based) and, with `onward`, every later one.
+struct FailurePlan {
+    long failAt = -1;  // -1: none fails
+    bool onward = false;
+};
+// CBuffer: installed into a buffer's allocator slot.
+void* CountingRealloc(void* block, int size);
+void SetBufferFailurePlan(FailurePlan plan);
+long BufferAttempts();
+// The parameter-set records' arrays, through SetH265AllocHook while the object lives.
+class ArrayFailureHook {
+public:
+    ArrayFailureHook();
+    ~ArrayFailureHook();
+    ArrayFailureHook(const ArrayFailureHook&) = delete;
+    ArrayFailureHook& operator=(const ArrayFailureHook&) = delete;
+    static void SetPlan(FailurePlan plan);
+    static long Attempts();
+};
+
+}  // namespace transcoder_test
