@@ -120,10 +120,11 @@ TEST(GetFormatExtraData, Cases) {
         const BYTE* data = reinterpret_cast<const BYTE*>(1);
         DWORD length = 99;
         EXPECT_EQ(c.hr, GetFormatExtraData(&mt, &data, &length));
-        if (c.offset < 0)
+        if (c.offset < 0) {
             EXPECT_EQ(nullptr, data);
-        else
+        } else {
             EXPECT_EQ(mt.pbFormat + c.offset, data);
+        }
         EXPECT_EQ(c.length, length);
     }
 }
@@ -191,10 +192,11 @@ TEST(GetHvcCPayload, Cases) {
         const BYTE* data;
         DWORD length;
         EXPECT_EQ(c.hr, GetHvcCPayload(&mt, &data, &length));
-        if (c.offset < 0)
+        if (c.offset < 0) {
             EXPECT_EQ(nullptr, data);
-        else
+        } else {
             EXPECT_EQ(mt.pbFormat + 88 + c.offset, data);
+        }
         EXPECT_EQ(c.length, length);
     }
 }

@@ -151,10 +151,12 @@ TEST(H265MediaTypesHostile, ShortFormatBlocks) {
                     SetMediaType(&mt, *s.subtype, LayoutFormatType(layout), block);
                     const BYTE* data;
                     DWORD length;
-                    if (SUCCEEDED(GetFormatExtraData(&mt, &data, &length)))
+                    if (SUCCEEDED(GetFormatExtraData(&mt, &data, &length))) {
                         EXPECT_LE(data + length, mt.pbFormat + mt.cbFormat);
-                    if (SUCCEEDED(GetHvcCPayload(&mt, &data, &length)))
+                    }
+                    if (SUCCEEDED(GetHvcCPayload(&mt, &data, &length))) {
                         EXPECT_LE(data + length, mt.pbFormat + mt.cbFormat);
+                    }
                 }
                 for (int form = kH265FormIsoHvc1; form <= kH265FormAnnexB; ++form) {
                     CMediaType mt;

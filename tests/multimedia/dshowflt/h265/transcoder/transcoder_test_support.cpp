@@ -524,8 +524,9 @@ void SetMediaType(CMediaType* mt, const GUID& subtype, const GUID& formattype, c
     mt->bFixedSizeSamples = FALSE;
     mt->bTemporalCompression = TRUE;
     mt->lSampleSize = 0;
-    if (!block.empty())
+    if (!block.empty()) {
         ASSERT_TRUE(mt->SetFormat(block.data(), static_cast<ULONG>(block.size())));
+    }
 }
 
 Bytes VideoInfoCodecData(const CMediaType& mt) {
