@@ -197,10 +197,9 @@ HRESULT BuildHvcCRecord(const BYTE* data, int length, CBuffer* out, H265MediaFor
     // The scanner's records (and their arrays) are released when it goes out of scope.
     CMiniParserH265 scanner;
     StreamInfo info;  // not used
-    const int scan = scanner.ParseParameterSets(&info, data, length);
-    if (scan == E_OUTOFMEMORY)
-        return E_OUTOFMEMORY;
-    if (scan != 0)
+    // Anything but a VPS, an SPS and a PPS all parsed (a refusal, a failed allocation,
+    // data that ends first) leaves no record to build.
+    if (scanner.ParseParameterSets(&info, data, length) != 0)
         return E_INVALIDARG;
 
     BYTE fixedPart[kHvcCFixedPartSize];

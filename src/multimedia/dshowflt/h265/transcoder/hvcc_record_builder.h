@@ -44,8 +44,8 @@ HRESULT AppendHvcCArray(CBuffer* out, unsigned type, const BYTE* data, int lengt
 // *out becomes the record of the form (0 to 3) for the Annex B parameter sets in data:
 // arrays for the VPS, SPS, PPS and prefix SEI units, in that order, and for forms 0 and 2
 // the 8-byte hvcC box header in front. E_POINTER for null data or out; E_INVALIDARG for
-// another form, data in which the scanner does not find a VPS, an SPS and a PPS, an SPS
-// value that does not fit its record field, or a unit the record cannot describe;
-// E_OUTOFMEMORY when the scanner's arrays or the buffer cannot grow. On failure *out is
-// empty: no partial record is left behind.
+// another form, data in which the scanner does not parse a VPS, an SPS and a PPS (also
+// when its arrays cannot be allocated), an SPS value that does not fit its record field,
+// or a unit the record cannot describe; E_OUTOFMEMORY when the buffer cannot grow. On
+// failure *out is empty: no partial record is left behind.
 HRESULT BuildHvcCRecord(const BYTE* data, int length, CBuffer* out, H265MediaForm form);
