@@ -38,6 +38,18 @@ from_ffmpeg() {  # clip, fourcc
     "$conv" to-annexb "$data/clips/$1.$2.h265s" "$ab" && same_pictures "$ab" "$1"
 }
 
+# The clip's hvc1 samples and one more record behind them (flags, start and stop 0, the
+# size byte and the sample bytes given as printf escapes): an empty sample gives no output and is no fault; a sample too short for a
+# unit is malformed, and the converter says so.
+with_extra_sample() {  # clip, output, size byte, sample bytes as printf escapes
+    { cat "$data/clips/$1.hvc1.h265s"; head -c 23 /dev/zero; printf "$3$4"; } >"$2"
+}
+
+empty_sample_is_no_fault() {  # clip
+    local lp="$tmp/$1.empty.h265s" ab="$tmp/$1.empty.h265"
+    with_extra_sample "$1" "$lp" '\x00' '' && "$conv" to-annexb "$lp" "$ab" && same_pictures "$ab" "$1"
+}
+
 fails_with_one_line() {  # command...
     local err
     err=$("$@" 2>&1 >/dev/null)
@@ -65,6 +77,9 @@ check "no parameter sets" fails_with_one_line "$conv" to-lp "$tmp/noise.h265" "$
 check "missing input" fails_with_one_line "$conv" to-lp "$tmp/none.h265" "$tmp/x.h265s"
 check "Annex B given to to-annexb" fails_with_one_line "$conv" to-annexb "$tmp/noise.h265" "$tmp/x.h265"
 check "record past the end" fails_with_one_line "$conv" to-annexb "$tmp/short.h265s" "$tmp/x.h265"
+check "empty sample" empty_sample_is_no_fault main_idr
+with_extra_sample main_idr "$tmp/stray.h265s" '\x03' '\xaa\xbb\xcc'
+check "malformed sample" fails_with_one_line "$conv" to-annexb "$tmp/stray.h265s" "$tmp/x.h265"
 check "bad chunk" fails_with_one_line "$conv" to-lp "$data/clips/main_idr.h265" "$tmp/x.h265s" --chunk 0
 
 echo "h265conv: $((checks - failures)) passed, $failures failed"

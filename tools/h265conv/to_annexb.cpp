@@ -33,6 +33,9 @@ int RunToAnnexB(const std::string& in, const std::string& out) {
     transcoder.Init(&sink, 0);
     transcoder.SetSequenceHeader(info.parameterSets.m_pData, info.parameterSets.m_nSize);
 
+    // Counted from the transcoder's answers, not from the output: an empty sample gives no
+    // output and is no fault.
+    size_t dropped = 0;
     for (const h265s::Sample& sample : file.samples) {
         cMediaSampleContainer props;
         bool sync = (sample.flags & h265s::kFlagSyncPoint) != 0;
@@ -48,7 +51,8 @@ int RunToAnnexB(const std::string& in, const std::string& out) {
         if (sync)
             transcoder.OnSyncPoint();
         const BYTE* data = sample.data.data();
-        transcoder.Transcode(data, data + sample.data.size(), &props);
+        if (transcoder.Transcode(data, data + sample.data.size(), &props) == kTranscodeFailed)
+            ++dropped;
     }
     transcoder.EndOfStream();
     bool written = sink.ok();
@@ -56,10 +60,10 @@ int RunToAnnexB(const std::string& in, const std::string& out) {
         written = false;
     if (!written)
         return Fail("cannot write " + out);
-    if (sink.samples() != file.samples.size()) {
-        return Fail(in + ": " + std::to_string(file.samples.size() - sink.samples()) + " of " +
+    if (dropped != 0) {
+        return Fail(in + ": " + std::to_string(dropped) + " of " +
                     std::to_string(file.samples.size()) +
-                    " samples had malformed length fields and were dropped");
+                    " samples were dropped (malformed length fields, or no memory for them)");
     }
     return 0;
 }
