@@ -435,7 +435,8 @@ TEST(NaluToBox, OversizedPictureIsDroppedAndTheNextOneComesOut) {
 }
 
 // Allocation failures are injected below the buffers: bytes are lost, but every sample
-// that goes out is still exactly tiled by length-prefixed units.
+// that goes out is still exactly tiled by length-prefixed units, and the small picture
+// after the big one, which needs no growth, comes out whole.
 size_t g_allocLimit = 0;
 void* LimitedRealloc(void* block, size_t size) {
     return size > g_allocLimit ? nullptr : std::realloc(block, size);
@@ -446,6 +447,7 @@ TEST(NaluToBox, AllocationFailuresLoseBytesNotStructure) {
     Bytes big = kIdrI;
     big.insert(big.end(), 100000, 0x5A);
     const Bytes stream = AnnexB({kVps, kSps, kPps, big, kSuffixSei, kTrailP});
+    const Packet small = Picture(LengthPrefixed({kTrailP}), 2, 1);
     for (size_t limit : {size_t{0}, size_t{5120}, size_t{65536}, size_t{150000}}) {
         SCOPED_TRACE("allocations above " + std::to_string(limit) + " bytes fail");
         g_allocLimit = limit;
@@ -464,6 +466,16 @@ TEST(NaluToBox, AllocationFailuresLoseBytesNotStructure) {
             EXPECT_TRUE(SplitLengthPrefixed(p.data, &units));
             for (const Unit& u : units)
                 EXPECT_GE(u.size, 2u);
+        }
+        if (limit == 0) {
+            EXPECT_TRUE(out.empty());  // no buffer has a block, none can grow
+            continue;
+        }
+        ASSERT_EQ(out.size(), 2u);
+        EXPECT_EQ(out[1], small);
+        if (limit == 150000) {
+            // 65536 grows once, to 131072: nothing is lost.
+            EXPECT_EQ(out[0], Picture(LengthPrefixed({kVps, kSps, kPps, big, kSuffixSei}), 1, 0));
         }
     }
 }
