@@ -26,7 +26,7 @@ bool CollectLeadingParameterSets(const std::vector<uint8_t>& lead, CBuffer* out)
     const BYTE* unit = FindNaluStartCode(lead.data(), (int32_t)lead.size());
     while (unit) {
         const BYTE* next = FindNaluStartCode(unit + 2, (int32_t)(end - unit - 2));
-        unsigned type = (unit[0] >> 1) & 0x3F;
+        unsigned type = unit[0] >> 1;  // a unit with the forbidden bit set matches nothing
         if (type <= kLastVclNut)
             return true;
         if (!next && lead.size() == kMaxLeadBytes)
