@@ -5,11 +5,6 @@
 #include "platform/dshow_guids.h"
 #include "platform/vt_platform.h"
 
-#ifndef _WIN32
-// vfwmsgs.h; the Windows build takes it from mingw-w64.
-constexpr HRESULT VFW_E_TYPE_NOT_ACCEPTED = (HRESULT)0x8004022A;
-#endif
-
 enum VideoFormatKind : int {
     kVideoFormatOther = 0,
     kVideoFormatVideoInfo = 1,   // FORMAT_VideoInfo
