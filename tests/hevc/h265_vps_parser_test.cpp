@@ -163,7 +163,7 @@ TEST(H265ProfileTierLevel, SubLayers) {
     w.U(5, 3);
     w.U(32, 0x10000001);
     w.Bits("0110");
-    w.U(44, 0xFFFFFFFFFFFull);  // not kept
+    w.U(44, 0xFFFFFFFFFFFull);  // sub_layer 43 constraint bits and inbld_flag, all ones
     w.U(8, 93);                 // sub_layer_level_idc[0]
     w.U(8, 90);                 // sub_layer_level_idc[1]
     w.Flag(true);               // marker
@@ -187,6 +187,7 @@ TEST(H265ProfileTierLevel, SubLayers) {
     EXPECT_EQ(0x10000001u, ptl.sub_layer_profile_flags[0].profile_compatibility_flags);
     EXPECT_EQ(kH265InterlacedSourceFlag | kH265NonPackedConstraintFlag,
               ptl.sub_layer_profile_flags[0].constraint_flags);
+    EXPECT_EQ(0xFFFFFFFFFFFull, ptl.sub_layer_profile_flags[0].constraint_and_inbld_44bits);
     EXPECT_EQ(93, ptl.sub_layer_level_idc[0]);
     EXPECT_EQ(90, ptl.sub_layer_level_idc[1]);
     EXPECT_EQ(0, ptl.sub_layer_profile_idc[1]);
