@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/test_files.h"
-#include "hevc/annexb_test_splitter.h"
+#include "common/annexb_units.h"
 #include "hevc/h265_parameter_sets.h"
 #include "hevc/record_dump_names.h"
 #include "hevc/trace_headers_dump.h"
@@ -104,8 +104,9 @@ TEST(ClipParameterSets, MatchFfmpegTraceHeaders) {
             if (!u.inExtradata && IsParsedUnit(u.nalUnitType))
                 traced.push_back(&u);
         }
-        std::vector<NalUnitSpan> units;
-        for (const NalUnitSpan& u : SplitAnnexB(stream)) {
+        std::vector<vt_test::NalUnitSpan> units;
+        for (const vt_test::NalUnitSpan& u :
+             vt_test::SplitAnnexB(stream, vt_test::EmptyUnits::kKept)) {
             if (u.size >= 2 && IsParsedUnit(u.Type()))
                 units.push_back(u);
         }
@@ -116,7 +117,7 @@ TEST(ClipParameterSets, MatchFfmpegTraceHeaders) {
         H265PpsRecord pps;
         int slices = 0;
         for (size_t k = 0; k < units.size(); ++k) {
-            const NalUnitSpan& unit = units[k];
+            const vt_test::NalUnitSpan& unit = units[k];
             const TraceUnit& dump = *traced[k];
             SCOPED_TRACE("unit " + std::to_string(k) + ": " + dump.title);
             ASSERT_EQ(dump.nalUnitType, unit.Type());

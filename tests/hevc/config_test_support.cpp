@@ -43,9 +43,10 @@ std::map<std::string, std::string> ReadFfprobe(const std::string& name, bool* ok
     return values;
 }
 
-std::vector<hevc_test::NalUnitSpan> LeadingParameterSets(const Bytes& stream) {
-    std::vector<hevc_test::NalUnitSpan> sets;
-    for (const hevc_test::NalUnitSpan& unit : hevc_test::SplitAnnexB(stream)) {
+std::vector<vt_test::NalUnitSpan> LeadingParameterSets(const Bytes& stream) {
+    std::vector<vt_test::NalUnitSpan> sets;
+    for (const vt_test::NalUnitSpan& unit :
+         vt_test::SplitAnnexB(stream, vt_test::EmptyUnits::kKept)) {
         const unsigned type = unit.Type();
         if (type != kVps && type != kSps && type != kPps)
             break;
@@ -56,7 +57,7 @@ std::vector<hevc_test::NalUnitSpan> LeadingParameterSets(const Bytes& stream) {
 
 Bytes LeadingParameterSetsAnnexB(const Bytes& stream) {
     Bytes out;
-    for (const hevc_test::NalUnitSpan& unit : LeadingParameterSets(stream)) {
+    for (const vt_test::NalUnitSpan& unit : LeadingParameterSets(stream)) {
         out.insert(out.end(), {0x00, 0x00, 0x00, 0x01});
         out.insert(out.end(), unit.data, unit.data + unit.size);
     }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "buffers/base_buffer.h"
-#include "hevc/annexb_test_splitter.h"
+#include "common/annexb_units.h"
 
 namespace config_test {
 
@@ -47,7 +47,7 @@ std::map<std::string, std::string> ReadFfprobe(const std::string& name, bool* ok
 // The VPS, SPS and PPS units at the start of the stream, before its first other unit;
 // trailing zero bytes are not part of a unit (H.265 B.2: zero_byte and
 // trailing_zero_8bits belong to the byte stream).
-std::vector<hevc_test::NalUnitSpan> LeadingParameterSets(const Bytes& stream);
+std::vector<vt_test::NalUnitSpan> LeadingParameterSets(const Bytes& stream);
 // Those units again, each behind 00 00 00 01.
 Bytes LeadingParameterSetsAnnexB(const Bytes& stream);
 // The bare hvcC record in the header of a .h265s file ("H265SMP1", FOURCC, u32 R, R bytes).

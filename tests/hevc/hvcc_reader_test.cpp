@@ -221,7 +221,7 @@ TEST(HvcCReaderClips, FfmpegRecordsGiveTheStreamsParameterSets) {
         const Bytes stream = ReadClipFile(clip, ".h265", &okStream);
         const auto probe = ReadFfprobe(clip, &okProbe);
         ASSERT_TRUE(okStream && okProbe);
-        const std::vector<hevc_test::NalUnitSpan> expected = LeadingParameterSets(stream);
+        const std::vector<vt_test::NalUnitSpan> expected = LeadingParameterSets(stream);
         ASSERT_EQ(3u, expected.size());
         for (const char* form : {".hvc1.h265s", ".hev1.h265s"}) {
             SCOPED_TRACE(form);
@@ -247,7 +247,8 @@ TEST(HvcCReaderClips, FfmpegRecordsGiveTheStreamsParameterSets) {
                                 info.parameterSets.m_pData + info.parameterSets.m_nSize);
                 ASSERT_GE(out.size(), 4u);
                 EXPECT_EQ((Bytes{0x00, 0x00, 0x00, 0x01}), Bytes(out.begin(), out.begin() + 4));
-                const std::vector<hevc_test::NalUnitSpan> got = hevc_test::SplitAnnexB(out);
+                const std::vector<vt_test::NalUnitSpan> got =
+                    vt_test::SplitAnnexB(out, vt_test::EmptyUnits::kKept);
                 ASSERT_EQ(expected.size(), got.size());
                 for (size_t k = 0; k < got.size(); ++k) {
                     EXPECT_EQ(Bytes(expected[k].data, expected[k].data + expected[k].size),

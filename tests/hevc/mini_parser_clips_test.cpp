@@ -101,7 +101,7 @@ TEST(MiniParserClips, ParameterSetsGiveFfprobeStreamValues) {
             std::string(traceText.begin(), traceText.end()), &traced, &error))
             << error;
 
-        const std::vector<hevc_test::NalUnitSpan> sets = LeadingParameterSets(stream);
+        const std::vector<vt_test::NalUnitSpan> sets = LeadingParameterSets(stream);
         ASSERT_EQ(3u, sets.size());
         const ExactCopy annexB(LeadingParameterSetsAnnexB(stream));
         std::unique_ptr<CMiniParserH265> scanner(new CMiniParserH265());
@@ -112,7 +112,7 @@ TEST(MiniParserClips, ParameterSetsGiveFfprobeStreamValues) {
         H265VpsRecord vps;
         std::unique_ptr<H265SpsRecord> sps(new H265SpsRecord());
         H265PpsRecord pps;
-        for (const hevc_test::NalUnitSpan& unit : sets) {
+        for (const vt_test::NalUnitSpan& unit : sets) {
             CRbspBitReader reader(unit.data + 2, unit.data + unit.size);
             if (unit.Type() == kVps)
                 EXPECT_EQ(S_OK, reader.ParseVps(&vps));

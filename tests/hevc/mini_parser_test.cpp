@@ -343,11 +343,11 @@ TEST(MiniParserSingleSets, ParseEachPayload) {
     bool ok = false;
     const Bytes stream = ReadClipFile("main_idr", ".h265", &ok);
     ASSERT_TRUE(ok);
-    const std::vector<hevc_test::NalUnitSpan> sets = LeadingParameterSets(stream);
+    const std::vector<vt_test::NalUnitSpan> sets = LeadingParameterSets(stream);
     ASSERT_EQ(3u, sets.size());
     std::unique_ptr<CMiniParserH265> scanner(new CMiniParserH265());
     EXPECT_EQ(kH265NoVps, scanner->m_Vps.vps_video_parameter_set_id);
-    for (const hevc_test::NalUnitSpan& unit : sets) {
+    for (const vt_test::NalUnitSpan& unit : sets) {
         const ExactCopy payload(unit.data + 2, unit.size - 2);
         if (unit.Type() == kVps)
             EXPECT_EQ(0, scanner->ParseVpsRbsp(payload.begin(), payload.size()));

@@ -16,8 +16,8 @@
 namespace {
 
 using namespace config_test;
-using hevc_test::NalUnitSpan;
 using hevc_test::TraceUnit;
+using vt_test::NalUnitSpan;
 
 int64_t TraceValue(const TraceUnit& unit, const std::string& name, int64_t absent) {
     for (const hevc_test::TraceElement& e : unit.elements) {
@@ -73,7 +73,8 @@ TEST(PictureTypeProbes, ClipSlicesMatchTheDump) {
             if (!u.inExtradata)
                 traced.push_back(&u);
         }
-        const std::vector<NalUnitSpan> units = hevc_test::SplitAnnexB(stream);
+        const std::vector<NalUnitSpan> units =
+            vt_test::SplitAnnexB(stream, vt_test::EmptyUnits::kKept);
         ASSERT_EQ(traced.size(), units.size());
 
         std::unique_ptr<CMiniParserH265> scanner(new CMiniParserH265());
@@ -177,7 +178,7 @@ TEST(PictureTypeProbes, DelimiterAndSeiBeforeAPSlice) {
     bool ok = false;
     const Bytes stream = ReadClipFile("aud", ".h265", &ok);
     ASSERT_TRUE(ok);
-    const std::vector<NalUnitSpan> units = hevc_test::SplitAnnexB(stream);
+    const std::vector<NalUnitSpan> units = vt_test::SplitAnnexB(stream, vt_test::EmptyUnits::kKept);
     const NalUnitSpan* pSlice = nullptr;
     for (const NalUnitSpan& u : units) {
         if (u.Type() == 1) {

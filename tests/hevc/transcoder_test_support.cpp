@@ -122,15 +122,4 @@ Bytes HvcCToAnnexB(const Bytes& hvcc) {
     return out;
 }
 
-std::vector<size_t> StartCodeEnds(const Bytes& stream) {
-    std::vector<size_t> ends;
-    for (size_t i = 0; i + 2 < stream.size(); ++i) {
-        if (stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1) {
-            ends.push_back(i + 3);
-            i += 2;
-        }
-    }
-    return ends;
-}
-
 }  // namespace transcoder_test

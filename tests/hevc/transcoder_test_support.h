@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/annexb_units.h"
 #include "hevc/h26x_transcoder.h"
 
 namespace transcoder_test {
@@ -67,8 +68,7 @@ bool SplitLengthPrefixed(const Bytes& sample, std::vector<Unit>* units);
 // units behind four-byte start codes; empty when the record is malformed.
 Bytes HvcCToAnnexB(const Bytes& hvcc);
 
-// Offsets of the byte after each 00 00 01 in an Annex B stream.
-std::vector<size_t> StartCodeEnds(const Bytes& stream);
+using vt_test::StartCodeEnds;
 
 // A transcoder on the heap (the SPS record makes it large).
 template <typename T>

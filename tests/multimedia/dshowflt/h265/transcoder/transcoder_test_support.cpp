@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "common/annexb_units.h"
 #include "common/test_files.h"
 #include "h265s/h265s_file.h"
 #include "hevc/h265_array.h"
@@ -17,18 +18,6 @@ namespace {
 
 bool IsVcl(unsigned type) {
     return type < 32;  // H.265 Table 7-1: types 0 to 31 are VCL units
-}
-
-// The position after each 00 00 01 in the stream.
-std::vector<size_t> UnitStarts(const Bytes& s) {
-    std::vector<size_t> starts;
-    for (size_t i = 0; i + 2 < s.size(); ++i) {
-        if (s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1) {
-            starts.push_back(i + 3);
-            i += 2;
-        }
-    }
-    return starts;
 }
 
 // "[trace_headers @ 0x0] 387   bitstream_restriction_flag   0 = 0": name and value.
@@ -76,16 +65,8 @@ void* FailingArrayAlloc(size_t count, size_t size) {
 
 std::vector<Unit> SplitAnnexB(const Bytes& s) {
     std::vector<Unit> units;
-    const std::vector<size_t> starts = UnitStarts(s);
-    for (size_t k = 0; k < starts.size(); ++k) {
-        const size_t begin = starts[k];
-        size_t end = k + 1 < starts.size() ? starts[k + 1] - 3 : s.size();
-        while (end > begin && s[end - 1] == 0)
-            --end;
-        if (end <= begin)
-            continue;
-        units.push_back(Unit{(s[begin] >> 1) & 0x3Fu, Bytes(s.begin() + begin, s.begin() + end)});
-    }
+    for (const vt_test::NalUnitSpan& u : vt_test::SplitAnnexB(s, vt_test::EmptyUnits::kSkipped))
+        units.push_back(Unit{u.Type(), Bytes(u.data, u.data + u.size)});
     return units;
 }
 
@@ -110,12 +91,7 @@ Bytes AnnexB(const std::vector<Unit>& units) {
 }
 
 Bytes AnnexB(const std::vector<Bytes>& units) {
-    Bytes out;
-    for (const Bytes& u : units) {
-        out.insert(out.end(), {0, 0, 0, 1});
-        out.insert(out.end(), u.begin(), u.end());
-    }
-    return out;
+    return vt_test::AnnexB(units);
 }
 
 std::vector<Clip> LoadClips() {
