@@ -16,14 +16,6 @@ void AppendUnit(Bytes* out, unsigned type, const Bytes& payload, bool threeByte)
     out->insert(out->end(), payload.begin(), payload.end());
 }
 
-ExactCopy::ExactCopy(const Bytes& bytes) : ExactCopy(bytes.data(), bytes.size()) {}
-
-ExactCopy::ExactCopy(const uint8_t* data, size_t size)
-    : data_(new uint8_t[size == 0 ? 1 : size]), size_(size) {
-    if (size > 0)
-        std::memcpy(data_.get(), data, size);
-}
-
 Bytes ReadClipFile(const std::string& name, const std::string& ext, bool* ok) {
     return vt_test::ReadFileBytes(vt_test::DataPath("clips/" + name + ext), ok);
 }

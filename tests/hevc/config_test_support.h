@@ -11,6 +11,7 @@
 
 #include "buffers/base_buffer.h"
 #include "common/annexb_units.h"
+#include "common/exact_copy.h"
 
 namespace config_test {
 
@@ -26,19 +27,7 @@ constexpr unsigned kPrefixSei = 39;
 // header of the type (nuh_layer_id 0, nuh_temporal_id_plus1 1) and the payload.
 void AppendUnit(Bytes* out, unsigned type, const Bytes& payload, bool threeByte = false);
 
-// A heap block of exactly the bytes, nothing around it.
-class ExactCopy {
-public:
-    explicit ExactCopy(const Bytes& bytes);
-    ExactCopy(const uint8_t* data, size_t size);
-    const uint8_t* begin() const { return data_.get(); }
-    const uint8_t* end() const { return data_.get() + size_; }
-    int size() const { return static_cast<int>(size_); }
-
-private:
-    std::unique_ptr<uint8_t[]> data_;
-    size_t size_;
-};
+using vt_test::ExactCopy;
 
 // tests/data/clips/<name><ext>; *ok false when it cannot be read.
 Bytes ReadClipFile(const std::string& name, const std::string& ext, bool* ok);
