@@ -4,12 +4,12 @@
 
 #include <vector>
 
-#include "hevc/bit_writer.h"
+#include "common/bit_writer.h"
 #include "hevc/h265_parameter_sets.h"
 
 namespace {
 
-using hevc_test::BitWriter;
+using vt_test::BitWriter;
 
 TEST(H265ScalingListData, ExplicitAndPredictedLists) {
     BitWriter w;

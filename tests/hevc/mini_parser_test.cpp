@@ -16,13 +16,13 @@
 namespace {
 
 using namespace config_test;
-using hevc_test::BitWriter;
 using hevc_test::MakePps;
 using hevc_test::MakeSps;
 using hevc_test::MakeVps;
 using hevc_test::PpsSpec;
 using hevc_test::SpsSpec;
 using hevc_test::VpsSpec;
+using vt_test::BitWriter;
 
 const Bytes kSlice = {0xAF, 0x12, 0x34, 0x56, 0x78, 0x9A};  // any slice payload
 

@@ -6,12 +6,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "hevc/bit_writer.h"
+#include "common/bit_writer.h"
 
 namespace {
 
 std::vector<uint8_t> BitsToBytes(const std::string& bits) {
-    hevc_test::BitWriter w;
+    vt_test::BitWriter w;
     w.Bits(bits);
     return w.RawBytes();
 }

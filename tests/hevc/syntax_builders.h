@@ -7,10 +7,11 @@
 #include <functional>
 #include <vector>
 
-#include "hevc/bit_writer.h"
+#include "common/bit_writer.h"
 
 namespace hevc_test {
 
+using vt_test::BitWriter;
 using Part = std::function<void(BitWriter&)>;
 
 // profile_tier_level(1, maxNumSubLayersMinus1): Main profile, level 4 (general_level_idc

@@ -232,48 +232,6 @@ Bytes FfmpegRecordByOurRule(const Bytes& ffmpeg) {
     return WriteHvcCRecord(fixed, r.arrays);
 }
 
-void BitWriter::U(unsigned n, uint64_t value) {
-    for (unsigned i = n; i-- > 0;)
-        bits_.push_back(i < 64 && ((value >> i) & 1));
-}
-
-void BitWriter::Ue(uint64_t codeNum) {
-    // H.265 9.2: k leading zeros, a one, then the k low bits of codeNum + 1.
-    const uint64_t v = codeNum + 1;
-    unsigned k = 0;
-    while ((v >> (k + 1)) != 0)
-        ++k;
-    U(k, 0);
-    U(k + 1, v);
-}
-
-void BitWriter::Se(int64_t value) {
-    Ue(value > 0 ? uint64_t(2 * value - 1) : uint64_t(-2 * value));
-}
-
-Bytes BitWriter::Payload() const {
-    std::vector<bool> bits = bits_;
-    bits.push_back(true);  // rbsp_stop_one_bit
-    while (bits.size() % 8)
-        bits.push_back(false);
-    Bytes rbsp(bits.size() / 8, 0);
-    for (size_t i = 0; i < bits.size(); ++i) {
-        if (bits[i])
-            rbsp[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
-    }
-    Bytes out;
-    unsigned zeros = 0;
-    for (uint8_t byte : rbsp) {
-        if (zeros >= 2 && byte <= 3) {
-            out.push_back(3);  // emulation_prevention_three_byte
-            zeros = 0;
-        }
-        out.push_back(byte);
-        zeros = byte == 0 ? zeros + 1 : 0;
-    }
-    return out;
-}
-
 namespace {
 
 // profile_tier_level(1, 0), H.265 7.3.3.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "baseclasses/media_type.h"
+#include "common/bit_writer.h"
 #include "platform/vt_platform.h"
 
 namespace transcoder_test {
@@ -88,19 +89,7 @@ Bytes WriteHvcCRecord(const Bytes& fixed, const std::vector<HvcCArray>& arrays);
 // unit ends before them, H.265 B.2).
 Bytes FfmpegRecordByOurRule(const Bytes& ffmpeg);
 
-// Writes H.265 syntax (H.265 7.2, 9.2) and turns an RBSP into a NAL unit payload.
-class BitWriter {
-public:
-    void U(unsigned n, uint64_t value);
-    void Flag(bool value) { U(1, value ? 1 : 0); }
-    void Ue(uint64_t codeNum);
-    void Se(int64_t value);
-    // rbsp_trailing_bits, then emulation prevention (H.265 7.4.2).
-    Bytes Payload() const;
-
-private:
-    std::vector<bool> bits_;
-};
+using vt_test::BitWriter;
 
 // Hand-written parameter sets, NAL unit header included. Main profile unless changed.
 struct PtlSpec {

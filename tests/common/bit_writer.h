@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace hevc_test {
+namespace vt_test {
 
 class BitWriter {
 public:
@@ -79,4 +79,4 @@ private:
     std::vector<bool> bits_;
 };
 
-}  // namespace hevc_test
+}  // namespace vt_test
