@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/hvcc_test_reader.h"
 #include "common/test_files.h"
 #include "h265s/h265s_file.h"
 #include "hevc/h265_box_to_nalu.h"
@@ -59,7 +60,7 @@ Converted Convert(const std::string& name, const char* tag) {
     std::string error;
     const std::string path = vt_test::DataPath("clips/" + name + "." + tag + ".h265s");
     EXPECT_TRUE(h265s::ReadSampleFile(path, &file, &error)) << error;
-    const Bytes parameterSets = HvcCToAnnexB(file.hvcc);
+    const Bytes parameterSets = vt_test::HvcCRecordToAnnexB(file.hvcc);
     EXPECT_FALSE(parameterSets.empty()) << c.label;
 
     RecordingSink sink;

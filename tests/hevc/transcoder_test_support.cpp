@@ -95,31 +95,4 @@ bool SplitLengthPrefixed(const Bytes& sample, std::vector<Unit>* units) {
     return true;
 }
 
-Bytes HvcCToAnnexB(const Bytes& hvcc) {
-    // 22 bytes of fixed fields, then numOfArrays; each array: a byte with
-    // array_completeness and NAL_unit_type, u16 numNalus, and per unit u16 length + bytes.
-    if (hvcc.size() < 23)
-        return {};
-    Bytes out;
-    size_t pos = 23;
-    for (unsigned a = 0; a < hvcc[22]; ++a) {
-        if (hvcc.size() - pos < 3)
-            return {};
-        const unsigned count = (hvcc[pos + 1] << 8) | hvcc[pos + 2];
-        pos += 3;
-        for (unsigned i = 0; i < count; ++i) {
-            if (hvcc.size() - pos < 2)
-                return {};
-            const size_t n = (size_t{hvcc[pos]} << 8) | hvcc[pos + 1];
-            pos += 2;
-            if (hvcc.size() - pos < n)
-                return {};
-            out.insert(out.end(), {0, 0, 0, 1});
-            out.insert(out.end(), hvcc.begin() + pos, hvcc.begin() + pos + n);
-            pos += n;
-        }
-    }
-    return out;
-}
-
 }  // namespace transcoder_test

@@ -1,5 +1,5 @@
-// Test-only helpers for the transcoder tests: a recording sink, chunked feeding, a tiny
-// hvcC reader and length-prefixed sample walking, all independent of the code under test.
+// Test-only helpers for the transcoder tests: a recording sink, chunked feeding and
+// length-prefixed sample walking, all independent of the code under test.
 #pragma once
 
 #include <cstddef>
@@ -63,10 +63,6 @@ struct Unit {
     unsigned Type(const Bytes& sample) const { return (sample[offset] >> 1) & 0x3F; }
 };
 bool SplitLengthPrefixed(const Bytes& sample, std::vector<Unit>* units);
-
-// The parameter-set arrays of a bare hvcC record (ISO/IEC 14496-15 8.3.3.1) as Annex B
-// units behind four-byte start codes; empty when the record is malformed.
-Bytes HvcCToAnnexB(const Bytes& hvcc);
 
 using vt_test::StartCodeEnds;
 

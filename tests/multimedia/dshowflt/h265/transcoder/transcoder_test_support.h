@@ -1,5 +1,5 @@
-// Test-only helpers for the H.265 media-type tests: Annex B splitting, an independent
-// reader of hvcC records, hand-written parameter sets, and exactly sized format blocks.
+// Test-only helpers for the H.265 media-type tests: Annex B units with their types,
+// hand-written parameter sets, and exactly sized format blocks.
 // None of them calls the code under test.
 #pragma once
 
@@ -10,6 +10,7 @@
 
 #include "baseclasses/media_type.h"
 #include "common/bit_writer.h"
+#include "common/hvcc_test_reader.h"
 #include "platform/vt_platform.h"
 
 namespace transcoder_test {
@@ -49,41 +50,12 @@ struct Clip {
 // Every clip of the manifest; a failure to read one is a test failure.
 std::vector<Clip> LoadClips();
 
-// The fields of an HEVCDecoderConfigurationRecord (ISO/IEC 14496-15 8.3.3.1), read
-// without the code under test.
-struct HvcCArray {
-    uint8_t arrayCompleteness;
-    uint8_t nalUnitType;
-    std::vector<Bytes> units;
-};
-struct HvcCRecord {
-    uint8_t configurationVersion;
-    uint8_t general_profile_space;
-    uint8_t general_tier_flag;
-    uint8_t general_profile_idc;
-    uint32_t general_profile_compatibility_flags;
-    uint64_t general_constraint_indicator_flags;  // 48 bits
-    uint8_t general_level_idc;
-    uint16_t min_spatial_segmentation_idc;
-    uint8_t parallelismType;
-    uint8_t chromaFormat;
-    uint8_t bitDepthLumaMinus8;
-    uint8_t bitDepthChromaMinus8;
-    uint16_t avgFrameRate;
-    uint8_t constantFrameRate;
-    uint8_t numTemporalLayers;
-    uint8_t temporalIdNested;
-    uint8_t lengthSizeMinusOne;
-    // How many of the five groups of reserved bits in front of the small fields are all
-    // ones: 5 for a well-formed record.
-    unsigned reservedGroupsAllOnes;
-    std::vector<HvcCArray> arrays;
-};
-// False unless the bytes are exactly one record.
-bool ReadHvcCRecord(const Bytes& bytes, HvcCRecord* record, std::string* error);
+// The record reader and writer of every test folder.
+using vt_test::HvcCArray;
+using vt_test::HvcCRecord;
+using vt_test::ReadHvcCRecord;
+using vt_test::WriteHvcCRecord;
 
-// The record back as bytes: fixed (bytes 0 to 21) and the arrays.
-Bytes WriteHvcCRecord(const Bytes& fixed, const std::vector<HvcCArray>& arrays);
 // ffmpeg's record as our rule writes it: constantFrameRate and numTemporalLayers 0, and
 // units without the trailing zero bytes that ffmpeg keeps from the byte stream (a NAL
 // unit ends before them, H.265 B.2).
