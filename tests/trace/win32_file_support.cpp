@@ -1,0 +1,49 @@
+#include "win32_file_support.h"
+
+#include <cstdio>
+
+#include "common/test_files.h"
+
+namespace trace_test {
+
+std::string FreshTracePath(const char* name) {
+    std::string path = vt_test::TempDir() + "/trace_" + name + ".txt";
+    DeleteFileA(path.c_str());
+    return path;
+}
+
+void InitModule(TestModule* m, const std::string& path) {
+    m->flags = 0;
+    size_t n = path.size() < kTracePathSize - 1 ? path.size() : kTracePathSize - 1;
+    for (size_t i = 0; i < n; i++)
+        m->path[i] = static_cast<unsigned char>(path[i]);
+    m->path[n] = 0;
+    m->module.pFlags = &m->flags;
+    m->module.pFilePath = m->path;
+}
+
+std::string ReadText(const std::string& path) {
+    std::vector<uint8_t> bytes = vt_test::ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string WaitForText(const std::string& path, const std::string& text, DWORD timeoutMs) {
+    DWORD start = GetTickCount();
+    std::string got = ReadText(path);
+    while (got.find(text) == std::string::npos && GetTickCount() - start < timeoutMs) {
+        Sleep(20);
+        got = ReadText(path);
+    }
+    return got;
+}
+
+std::string MappingName(const WCHAR* path) {
+    char head[32];
+    std::snprintf(head, sizeof(head), "%08X.322.", static_cast<unsigned>(GetCurrentProcessId()));
+    std::string name = head;
+    for (const WCHAR* p = path; *p; p++)
+        name += *p == L'\\' ? '/' : static_cast<char>(*p);
+    return name;
+}
+
+}  // namespace trace_test

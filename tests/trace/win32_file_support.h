@@ -1,0 +1,31 @@
+// Trace files of the Windows tests: each test has its own file in the scratch folder,
+// removed before the test, and a module of its own to name it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "trace/trace.h"
+#include "trace/trace_module.h"
+
+namespace trace_test {
+
+struct TestModule {
+    DWORD flags;
+    WCHAR path[kTracePathSize];
+    TraceModule module;
+};
+
+// Narrow path of a fresh scratch file (removed if it is there).
+std::string FreshTracePath(const char* name);
+// A module whose trace-file path is path.
+void InitModule(TestModule* m, const std::string& path);
+std::string ReadText(const std::string& path);
+// Polls the file until it holds text, for up to timeoutMs.
+std::string WaitForText(const std::string& path, const std::string& text, DWORD timeoutMs);
+// The mapping name the writer is found by: process id, tag 322 and the path with slashes.
+std::string MappingName(const WCHAR* path);
+
+const char kBom[] = "\xEF\xBB\xBF";
+
+}  // namespace trace_test
