@@ -5,6 +5,7 @@
 set -uo pipefail
 conv=$1
 data=$2
+scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
@@ -50,6 +51,14 @@ empty_sample_is_no_fault() {  # clip
     with_extra_sample "$1" "$lp" '\x00' '' && "$conv" to-annexb "$lp" "$ab" && same_pictures "$ab" "$1"
 }
 
+mp4_decoder_needs_only_our_record() {  # clip: the parameter sets leave the samples
+    local lp="$tmp/$1.mp4src.h265s" mp4="$tmp/$1.hvc1.mp4"
+    "$conv" to-lp "$data/clips/$1.h265" "$lp" &&
+        python3 "$scripts/h265s_to_mp4.py" "$lp" "$mp4" --hvc1-out-of-band &&
+        [ "$(ffmpeg -v error -i "$mp4" -fps_mode passthrough -f framemd5 - 2>/dev/null |
+            grep -v '^#' | awk -F, '{print $NF}')" = "$(committed_md5s "$data/clips/$1.framemd5")" ]
+}
+
 fails_with_one_line() {  # command...
     local err
     err=$("$@" 2>&1 >/dev/null)
@@ -66,6 +75,7 @@ for clip in $(cat "$data/clips/MANIFEST"); do
     for plan in 65536 1 7 random:1 random:2; do
         check "$clip round trip in pieces $plan" round_trip "$clip" "$plan"
     done
+    check "$clip in an MP4 with only our hvcC record" mp4_decoder_needs_only_our_record "$clip"
     for fourcc in hvc1 hev1; do
         check "$clip ffmpeg $fourcc samples to Annex B" from_ffmpeg "$clip" "$fourcc"
     done
