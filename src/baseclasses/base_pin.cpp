@@ -30,7 +30,8 @@ HRESULT RefusalResult(HRESULT hr) {
 
 CBasePin::CBasePin(const TCHAR* objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* phr,
                    LPCWSTR pinName, PIN_DIRECTION dir)
-    : CUnknown(objectName, filter->GetOwner()), m_dir(dir), m_pLock(lock), m_pFilter(filter) {
+    // Its own QueryInterface, the filter's reference count.
+    : CUnknown(objectName, nullptr), m_dir(dir), m_pLock(lock), m_pFilter(filter) {
     if (pinName != nullptr) {
         m_pName = VtWideDup(pinName);
         if (m_pName == nullptr && phr != nullptr) {

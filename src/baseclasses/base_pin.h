@@ -1,5 +1,6 @@
-// CBasePin: IPin and IQualityControl for one pin of a CBaseFilter. Its reference
-// count is the filter's: the pin lives and dies with the filter that made it.
+// CBasePin: IPin and IQualityControl for one pin of a CBaseFilter. It answers its
+// own QueryInterface, but its reference count is the filter's: the pin lives and
+// dies with the filter that made it.
 //
 // Connect agrees a media type: a fully specified type is tried alone; otherwise the
 // receiving pin's types are tried, then this pin's own (m_bTryMyTypesFirst turns

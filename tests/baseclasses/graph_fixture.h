@@ -1,0 +1,45 @@
+// A graph of Wine's filter graph manager holding a test source, the pass-through
+// and a test sink, with helpers to connect and run it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <control.h>
+
+#include "baseclasses/com_ptr.h"
+#include "pass_through.h"
+#include "test_sink.h"
+#include "test_source.h"
+
+class GraphTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    IPin* SourceOut() { return m_source->Pin(); }
+    IPin* TransformIn() { return m_transform->GetPin(0); }
+    IPin* TransformOut() { return m_transform->GetPin(1); }
+    IPin* SinkIn() { return m_sink->Pin(); }
+
+    // source -> transform (with `pmt`) -> sink (no type).
+    void ConnectAll(const AM_MEDIA_TYPE* pmt);
+    // Takes the graph's events until EC_COMPLETE, EC_ERRORABORT or EC_USERABORT and
+    // answers that code; 0 when none comes in time.
+    LONG WaitForEnd();
+    // Run, wait for EC_COMPLETE, stop.
+    void RunToCompletion();
+
+    VtComPtr<IGraphBuilder> m_graph;
+    VtComPtr<IMediaControl> m_control;
+    VtComPtr<IMediaEvent> m_event;
+    CTestSource* m_source = nullptr;
+    CPassThrough* m_transform = nullptr;
+    CTestSink* m_sink = nullptr;
+    VtComPtr<IBaseFilter> m_sourceRef;
+    VtComPtr<IBaseFilter> m_transformRef;
+    VtComPtr<IBaseFilter> m_sinkRef;
+    LONG m_objectsBefore = 0;
+};
+
+// The samples of a whole run, one of each kind the pins carry.
+std::vector<SampleSpec> MixedSamples();
