@@ -15,17 +15,6 @@ namespace {
 
 using namespace config_test;
 
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-Bytes Be16(size_t v) {
-    return {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
-}
-
 // H.264 units (ITU-T H.264 7.3.2.1.1, 7.3.2.2): an SPS of Baseline (66) level 3.0 (30),
 // another of High (100) level 4.0, and two PPSs.
 const Bytes kSps = {0x67, 0x42, 0x00, 0x1E, 0x95, 0xA0};

@@ -11,11 +11,15 @@
 
 #include "buffers/base_buffer.h"
 #include "common/annexb_units.h"
+#include "common/bytes.h"
 #include "common/exact_copy.h"
 
 namespace config_test {
 
 using Bytes = std::vector<uint8_t>;
+using vt_test::Be16;
+using vt_test::Be32;
+using vt_test::Cat;
 
 // H.265 Table 7-1.
 constexpr unsigned kVps = 32;

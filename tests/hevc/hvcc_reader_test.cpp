@@ -15,22 +15,6 @@ namespace {
 
 using namespace config_test;
 
-Bytes Be16(unsigned v) {
-    return {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
-}
-
-Bytes Be32(uint32_t v) {
-    return {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
-            static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 // ISO/IEC 14496-15 8.3.3.1, the fixed part: version 1, Main (profile_idc 1) tier 0 space 0,
 // compatibility 0x60000000, progressive and frame-only, level 93, and the given byte 21
 // (constantFrameRate, numTemporalLayers, temporalIdNested, lengthSizeMinusOne) and

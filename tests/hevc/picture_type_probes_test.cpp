@@ -132,13 +132,6 @@ Bytes Unit(unsigned type, const Bytes& payload, bool threeByte = false) {
     return out;
 }
 
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 // Each IRAP type (H.265 Table 7-1: 16 to 23) is a sync point whatever its slice header.
 const Bytes kAnyPayload = {0x55, 0x66, 0x77, 0x88};
 
@@ -153,9 +146,9 @@ const AuCase kAuCases[] = {
     {"RSV_IRAP_VCL23", Unit(23, kAnyPayload), 1},
     {"a VPS first", Unit(32, kAnyPayload), 1},
     {"an AUD and a prefix SEI before a CRA",
-     Concat({Unit(35, {0x50}), Unit(39, {0x05, 0x01, 0x02, 0x80}), Unit(21, kAnyPayload)}), 1},
+     Cat({Unit(35, {0x50}), Unit(39, {0x05, 0x01, 0x02, 0x80}), Unit(21, kAnyPayload)}), 1},
     {"a three-byte start code", Unit(19, kAnyPayload, true), 1},
-    {"no start code at the start", Concat({Bytes{0x01}, Unit(19, kAnyPayload)}), 6},
+    {"no start code at the start", Cat({Bytes{0x01}, Unit(19, kAnyPayload)}), 6},
     {"one zero byte before 01", {0x00, 0x01, 0x26, 0x01, 0xAF}, 6},
     {"a start code with nothing behind it", {0x00, 0x00, 0x01}, 6},
     {"a slice of 4 bytes", {0x00, 0x00, 0x01, 0x02, 0x01, 0xAF, 0x00}, 6},
@@ -191,12 +184,12 @@ TEST(PictureTypeProbes, DelimiterAndSeiBeforeAPSlice) {
     const ExactCopy sets(LeadingParameterSetsAnnexB(stream));
     StreamInfo info;
     ASSERT_EQ(0, scanner->ParseParameterSets(&info, sets.begin(), sets.size()));
-    const Bytes au = Concat({Unit(35, {0x50}), Unit(39, {0x05, 0x01, 0x02, 0x80}),
-                             Unit(1, Bytes(pSlice->data + 2, pSlice->data + pSlice->size))});
+    const Bytes au = Cat({Unit(35, {0x50}), Unit(39, {0x05, 0x01, 0x02, 0x80}),
+                          Unit(1, Bytes(pSlice->data + 2, pSlice->data + pSlice->size))});
     const ExactCopy data(au);
     EXPECT_EQ(2, GetAccessUnitPictureType(scanner.get(), data.begin(), data.size()));
     // Without the slice, the SEI is the last unit and is judged as a slice would be.
-    const ExactCopy noSlice(Concat({Unit(35, {0x50}), Unit(39, {0x05, 0x01, 0x02, 0x80})}));
+    const ExactCopy noSlice(Cat({Unit(35, {0x50}), Unit(39, {0x05, 0x01, 0x02, 0x80})}));
     const int alone = GetAccessUnitPictureType(scanner.get(), noSlice.begin(), noSlice.size());
     const ExactCopy sei(Unit(39, {0x05, 0x01, 0x02, 0x80}));
     EXPECT_EQ(GetSlicePictureType(scanner.get(), sei.begin() + 4, sei.size() - 4), alone);

@@ -26,13 +26,6 @@ HRESULT RecordingSink::WritePacket(DWORD stream, const BYTE* data, LONG length,
     return S_OK;
 }
 
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& b : parts)
-        out.insert(out.end(), b.begin(), b.end());
-    return out;
-}
-
 std::vector<size_t> FixedPieces(size_t total, size_t piece) {
     std::vector<size_t> pieces;
     for (size_t done = 0; done < total; done += piece)

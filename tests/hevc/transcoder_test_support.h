@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/annexb_units.h"
+#include "common/bytes.h"
 #include "hevc/h26x_transcoder.h"
 
 namespace transcoder_test {
@@ -42,8 +43,7 @@ public:
 
 using Bytes = std::vector<uint8_t>;
 
-// Concatenation of byte lists, for building fixtures.
-Bytes Cat(std::initializer_list<Bytes> parts);
+using vt_test::Cat;
 
 // Piece sizes for feeding a stream: every piece the same size, or random sizes from 1 to
 // maxPiece (seeded), or cuts at the given offsets.

@@ -144,7 +144,7 @@ TEST(GetFormatExtraData, NullArguments) {
 // Codec data of an ISOMEDIATYPE type: four other bytes, then an hvcC box of a 23-byte
 // record (the record's content does not matter here).
 Bytes FourBytesThenBox(uint32_t boxSize, size_t payload = 23) {
-    return Concat(
+    return Cat(
         {{0xA1, 0xA2, 0xA3, 0xA4}, Be32(boxSize), {'h', 'v', 'c', 'C'}, Bytes(payload, 0x5A)});
 }
 
@@ -170,14 +170,14 @@ const PayloadCase kPayloadCases[] = {
     {"box size 0xFFFFFFFF", &ISOMEDIATYPE_hev1, FourBytesThenBox(0xFFFFFFFF),
      VFW_E_INVALID_MEDIA_TYPE, -1, 0},
     {"tag with three bytes before it", &ISOMEDIATYPE_hvc1,
-     Concat({{0, 0, 31}, {'h', 'v', 'c', 'C'}, Bytes(23, 0)}), VFW_E_INVALID_MEDIA_TYPE, -1, 0},
+     Cat({{0, 0, 31}, {'h', 'v', 'c', 'C'}, Bytes(23, 0)}), VFW_E_INVALID_MEDIA_TYPE, -1, 0},
     {"no tag: the data unchanged", &ISOMEDIATYPE_hvc1, Bytes(23, 0x11), S_OK, 0, 23},
     {"tag cut by the end: the data unchanged", &ISOMEDIATYPE_HVC1,
-     Concat({Bytes(23, 0x11), {'h', 'v', 'c'}}), S_OK, 0, 26},
+     Cat({Bytes(23, 0x11), {'h', 'v', 'c'}}), S_OK, 0, 26},
     {"FOURCC family: no box search", &MEDIASUBTYPE_hev1, FourBytesThenBox(7), S_OK, 0, 35},
     {"Annex B subtype: no box search", &MEDIASUBTYPE_h265, FourBytesThenBox(7), S_OK, 0, 35},
     {"ISOMEDIATYPE avc1 takes its avcC box", &kAvc1Iso,
-     Concat({Be32(12), {'a', 'v', 'c', 'C'}, {1, 2, 3, 4}}), S_OK, 8, 4},
+     Cat({Be32(12), {'a', 'v', 'c', 'C'}, {1, 2, 3, 4}}), S_OK, 8, 4},
     {"ISOMEDIATYPE avc1 does not look for hvcC", &kAvc1Iso, FourBytesThenBox(7), S_OK, 0, 35},
     {"other ISOMEDIATYPE FOURCC: unchanged", &kMp4vIso, FourBytesThenBox(7), S_OK, 0, 35},
     {"empty codec data", &ISOMEDIATYPE_hev1, {}, S_OK, 0, 0},

@@ -97,7 +97,7 @@ TEST(H265MediaTypesHostile, BoxSizes) {
 TEST(H265MediaTypesHostile, CountsBeyondTheData) {
     const Bytes fixed = Prefix(LoadClips().front().ffmpegHvc1, 23);
     auto withArrays = [&](uint8_t numOfArrays, const Bytes& arrays) {
-        Bytes r = Concat({fixed, arrays});
+        Bytes r = Cat({fixed, arrays});
         r[22] = numOfArrays;
         return r;
     };

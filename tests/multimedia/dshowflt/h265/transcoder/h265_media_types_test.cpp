@@ -92,12 +92,12 @@ Bytes HandRecord(uint8_t vpsHeader, uint8_t spsHeader, uint8_t ppsHeader) {
     const Bytes fixed = {0x01, 0x01, 0x60, 0x00, 0x00, 0x00, 0x90, 0x00, 0x00, 0x00, 0x00, 0x00,
                          0x3C, 0xF0, 0x00, 0xFC, 0xFD, 0xF8, 0xF8, 0x00, 0x00, 0x07, 0x03};
     auto array = [](uint8_t header, const Bytes& unit) {
-        return Concat({{header, 0, 1},
-                       {static_cast<uint8_t>(unit.size() >> 8), static_cast<uint8_t>(unit.size())},
-                       unit});
+        return Cat({{header, 0, 1},
+                    {static_cast<uint8_t>(unit.size() >> 8), static_cast<uint8_t>(unit.size())},
+                    unit});
     };
-    return Concat({fixed, array(vpsHeader, kVpsUnit), array(spsHeader, kSpsUnit),
-                   array(ppsHeader, kPps0Unit)});
+    return Cat({fixed, array(vpsHeader, kVpsUnit), array(spsHeader, kSpsUnit),
+                array(ppsHeader, kPps0Unit)});
 }
 
 CMediaType TypeOf(const GUID& subtype, const Bytes& codec, Layout layout = Layout::kVideoInfo) {
@@ -140,7 +140,7 @@ const EdgeCase kEdgeCases[] = {
     {"three-byte start codes give the same record",
      [] {
          return TypeOf(MEDIASUBTYPE_H265,
-                       Concat({{0, 0, 1}, kVpsUnit, {0, 0, 1}, kSpsUnit, {0, 0, 1}, kPps0Unit}));
+                       Cat({{0, 0, 1}, kVpsUnit, {0, 0, 1}, kSpsUnit, {0, 0, 1}, kPps0Unit}));
      },
      kH265FormHev1, S_OK,
      [](const CMediaType& mt) {
@@ -166,8 +166,8 @@ const EdgeCase kEdgeCases[] = {
      kH265FormHvc1, S_OK,
      [](const CMediaType& mt) {
          const Bytes seiArray =
-             Concat({{0x27, 0, 1}, {0, static_cast<uint8_t>(kSeiUnit.size())}, kSeiUnit});
-         Bytes want = Concat({HandRecord(0xA0, 0xA1, 0xA2), seiArray});
+             Cat({{0x27, 0, 1}, {0, static_cast<uint8_t>(kSeiUnit.size())}, kSeiUnit});
+         Bytes want = Cat({HandRecord(0xA0, 0xA1, 0xA2), seiArray});
          want[22] = 4;
          ExpectConverted(mt, MEDIASUBTYPE_hvc1, kFourcc_hvc1, want);
      }},
@@ -184,7 +184,7 @@ const EdgeCase kEdgeCases[] = {
      }},
     {"boxed to bare drops the first 8 bytes unread",
      [] {
-         return TypeOf(ISOMEDIATYPE_HEV1, Concat({Bytes(8, 'x'), HandRecord(0x20, 0x21, 0x22)}));
+         return TypeOf(ISOMEDIATYPE_HEV1, Cat({Bytes(8, 'x'), HandRecord(0x20, 0x21, 0x22)}));
      },
      kH265FormHev1, S_OK,
      [](const CMediaType& mt) {
@@ -210,7 +210,7 @@ const EdgeCase kEdgeCases[] = {
     {"boxed hev1 behind four other bytes to Annex B",
      [] {
          return TypeOf(ISOMEDIATYPE_hev1,
-                       Concat({{9, 9, 9, 9}, HvcCBox(HandRecord(0x20, 0x21, 0x22))}));
+                       Cat({{9, 9, 9, 9}, HvcCBox(HandRecord(0x20, 0x21, 0x22))}));
      },
      kH265FormAnnexB, S_OK,
      [](const CMediaType& mt) {
@@ -219,7 +219,7 @@ const EdgeCase kEdgeCases[] = {
      }},
     {"box length 7 behind four other bytes",
      [] {
-         Bytes codec = Concat({{9, 9, 9, 9}, HvcCBox(HandRecord(0x20, 0x21, 0x22))});
+         Bytes codec = Cat({{9, 9, 9, 9}, HvcCBox(HandRecord(0x20, 0x21, 0x22))});
          codec[7] = 7;
          return TypeOf(ISOMEDIATYPE_hev1, codec);
      },

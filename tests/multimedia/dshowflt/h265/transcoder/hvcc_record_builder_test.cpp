@@ -49,24 +49,23 @@ const Bytes kPpsLong = {0x44, 0x01, 0xC1, 0x72, 0xB4, 0x62};
 TEST(AppendHvcCArray, UnitsOfOneTypeInOneArray) {
     // The first PPS stands before a four-byte start code, whose zero is not part of it.
     const Bytes data =
-        Concat({AnnexB3({kVpsUnit, kPpsShort}), AnnexB({kPpsLong}), AnnexB3({MakePrefixSei(2)})});
+        Cat({AnnexB3({kVpsUnit, kPpsShort}), AnnexB({kPpsLong}), AnnexB3({MakePrefixSei(2)})});
     CBuffer out;
     FixedPart(&out);
     ASSERT_EQ(S_OK, AppendHvcCArray(&out, kPps, data.data(), (int)data.size(), false));
     // 0xA2: array_completeness 1, type 34; numNalus 2; 3 bytes, then 6 bytes.
-    const Bytes want =
-        Concat({Bytes(22, 0), {1}, {0xA2, 0, 2}, {0, 3}, kPpsShort, {0, 6}, kPpsLong});
+    const Bytes want = Cat({Bytes(22, 0), {1}, {0xA2, 0, 2}, {0, 3}, kPpsShort, {0, 6}, kPpsLong});
     EXPECT_EQ(want, Content(out));
 
     ASSERT_EQ(S_OK, AppendHvcCArray(&out, kPrefixSei, data.data(), (int)data.size(), false));
     // SEI arrays are never complete; the unit runs to the end of the data.
-    const Bytes sei = Concat({{0x27, 0, 1}, {0, 4}, MakePrefixSei(2)});
-    EXPECT_EQ(Concat({Bytes(22, 0), {2}, Bytes(want.begin() + 23, want.end()), sei}), Content(out));
+    const Bytes sei = Cat({{0x27, 0, 1}, {0, 4}, MakePrefixSei(2)});
+    EXPECT_EQ(Cat({Bytes(22, 0), {2}, Bytes(want.begin() + 23, want.end()), sei}), Content(out));
 
     CBuffer hev1;
     FixedPart(&hev1);
     ASSERT_EQ(S_OK, AppendHvcCArray(&hev1, kVps, data.data(), (int)data.size(), true));
-    EXPECT_EQ(Concat({Bytes(22, 0), {1}, {0x20, 0, 1}, {0, 4}, kVpsUnit}), Content(hev1));
+    EXPECT_EQ(Cat({Bytes(22, 0), {1}, {0x20, 0, 1}, {0, 4}, kVpsUnit}), Content(hev1));
 }
 
 struct AppendCase {
@@ -98,7 +97,7 @@ const AppendCase kAppendCases[] = {
     {"a unit of 65535 bytes fits the 16-bit length",
      [] { return AnnexB({UnitOfLength(kSps, 65535)}); }, kSps, S_OK,
      [] {
-         return Concat({{0xA1, 0, 1}, {0xFF, 0xFF}, UnitOfLength(kSps, 65535)});
+         return Cat({{0xA1, 0, 1}, {0xFF, 0xFF}, UnitOfLength(kSps, 65535)});
      }},
     {"a unit of 65536 bytes is refused", [] { return AnnexB({UnitOfLength(kSps, 65536)}); }, kSps,
      E_INVALIDARG, [] { return Bytes(); }},
@@ -122,7 +121,7 @@ TEST(AppendHvcCArray, Limits) {
         EXPECT_EQ(c.hr, AppendHvcCArray(&out, c.type, data.data(), (int)data.size(), false));
         const Bytes array = c.array();
         const uint8_t arrays = array.empty() ? 0 : 1;
-        EXPECT_EQ(Concat({Bytes(22, 0), {arrays}, array}), Content(out));
+        EXPECT_EQ(Cat({Bytes(22, 0), {arrays}, array}), Content(out));
     }
 }
 

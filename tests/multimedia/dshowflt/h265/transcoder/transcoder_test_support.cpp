@@ -389,20 +389,8 @@ Bytes VideoInfoCodecData(const CMediaType& mt) {
     return Bytes(mt.pbFormat + 88, mt.pbFormat + 88 + (biSize - 40));
 }
 
-Bytes Be32(uint32_t v) {
-    return {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
-            static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
-}
-
-Bytes Concat(const std::vector<Bytes>& parts) {
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 Bytes HvcCBox(const Bytes& record) {
-    return Concat({Be32(static_cast<uint32_t>(record.size() + 8)), {'h', 'v', 'c', 'C'}, record});
+    return Cat({Be32(static_cast<uint32_t>(record.size() + 8)), {'h', 'v', 'c', 'C'}, record});
 }
 
 void* CountingRealloc(void* block, int size) {

@@ -10,6 +10,7 @@
 
 #include "baseclasses/media_type.h"
 #include "common/bit_writer.h"
+#include "common/bytes.h"
 #include "common/hvcc_test_reader.h"
 #include "platform/vt_platform.h"
 
@@ -117,8 +118,8 @@ void SetMediaType(CMediaType* mt, const GUID& subtype, const GUID& formattype, c
 // when the block is not one.
 Bytes VideoInfoCodecData(const CMediaType& mt);
 
-Bytes Be32(uint32_t v);
-Bytes Concat(const std::vector<Bytes>& parts);
+using vt_test::Be32;
+using vt_test::Cat;
 // An hvcC box around a bare record.
 Bytes HvcCBox(const Bytes& record);
 
