@@ -1,0 +1,208 @@
+// The writer where things go wrong: the timer's 50 ms gap, a file another writer
+// holds, a lock another thread holds while a module lets go, and allocations of the
+// process heap that really fail.
+#include <gtest/gtest.h>
+
+#include "../buffers/import_patch.h"
+#include "trace/shared_trace_log.h"
+#include "win32_file_support.h"
+
+namespace trace_test {
+namespace {
+
+TEST(TraceWriterFlush, TimerWritesNothingWithin50MsOfAWrite) {
+    std::string path = FreshTracePath("gap");
+    TestModule a;
+    InitModule(&a, path);
+    CSharedTraceLog log(&a.module);
+    CTraceWriter* writer = log.GetWriter(a.path, kTraceMappingTag);
+    ASSERT_NE(nullptr, writer);
+    writer->Append("one", &a.module);
+    writer->Flush(FALSE, &a.module);  // a flush asked for writes at once
+    writer->Append("two", &a.module);
+    writer->Flush(TRUE, &a.module);  // just after that write: the timer's turn is skipped
+    EXPECT_EQ(std::string(kBom) + "one", ReadText(path));
+    writer->m_flushClock.AddMs(100);
+    writer->Flush(TRUE, &a.module);
+    EXPECT_EQ(std::string(kBom) + "onetwo", ReadText(path));
+    log.Detach();
+}
+
+struct HeldFile {
+    std::string path;
+    DWORD holdMs;
+    HANDLE ready;
+};
+
+DWORD WINAPI HoldFile(void* p) {
+    auto* h = static_cast<HeldFile*>(p);
+    // Reading is shared, writing is not: the writer's open meets a sharing violation.
+    HANDLE file = CreateFileA(h->path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    SetEvent(h->ready);
+    if (file == INVALID_HANDLE_VALUE)
+        return 1;
+    Sleep(h->holdMs);
+    CloseHandle(file);
+    return 0;
+}
+
+struct HoldCase {
+    const char* name;
+    DWORD holdMs;
+    bool written;
+};
+
+// Opens are retried every millisecond for up to one second from the start of the write.
+const HoldCase kHolds[] = {
+    {"held briefly: written after retries", 200, true},
+    {"held past the retries: this write is lost", 2500, false},
+};
+
+TEST(TraceWriterFile, SharingViolationIsRetriedForOneSecond) {
+    for (const HoldCase& c : kHolds) {
+        SCOPED_TRACE(c.name);
+        HeldFile held = {FreshTracePath("held"), c.holdMs,
+                         CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        TestModule a;
+        InitModule(&a, held.path);
+        CSharedTraceLog log(&a.module);
+        CTraceWriter* writer = log.GetWriter(a.path, kTraceMappingTag);
+        ASSERT_NE(nullptr, writer);
+        HANDLE thread = CreateThread(nullptr, 0, HoldFile, &held, 0, nullptr);
+        ASSERT_NE(nullptr, thread);
+        WaitForSingleObject(held.ready, 5000);
+        writer->Append("held", &a.module);
+        writer->Flush(FALSE, &a.module);
+        WaitForSingleObject(thread, 10000);
+        CloseHandle(thread);
+        CloseHandle(held.ready);
+        EXPECT_EQ(c.written ? std::string(kBom) + "held" : std::string(), ReadText(held.path));
+        log.Detach();
+    }
+}
+
+struct HeldLock {
+    CCritSecEx* lock;
+    DWORD holdMs;
+    HANDLE ready;
+};
+
+DWORD WINAPI HoldLock(void* p) {
+    auto* h = static_cast<HeldLock*>(p);
+    h->lock->Lock();
+    SetEvent(h->ready);
+    Sleep(h->holdMs);
+    h->lock->Unlock();
+    return 0;
+}
+
+TEST(TraceWriterRelease, OwnersTimerGoesEvenWhenTheLockCannotBeHad) {
+    std::string path = FreshTracePath("lock_held");
+    TestModule a, b;
+    InitModule(&a, path);
+    InitModule(&b, path);
+    CSharedTraceLog logA(&a.module), logB(&b.module);
+    CTraceWriter* writer = logA.GetWriter(a.path, kTraceMappingTag);
+    ASSERT_NE(nullptr, writer);
+    ASSERT_EQ(writer, logB.GetWriter(b.path, kTraceMappingTag));
+    writer->Append("pending", &a.module);
+    ASSERT_EQ(&a.module, writer->m_pTimerOwner);
+
+    HeldLock held = {&writer->m_lock, 1500, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE thread = CreateThread(nullptr, 0, HoldLock, &held, 0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    WaitForSingleObject(held.ready, 5000);
+    DWORD start = GetTickCount();
+    logA.Detach();
+    DWORD took = GetTickCount() - start;
+    // A gave up on the lock after about a second, and took its timer down regardless:
+    // no tick may call A's code once A is gone.
+    EXPECT_GE(took, 900u);
+    EXPECT_EQ(nullptr, writer->m_hTimerQueue);
+    EXPECT_EQ(nullptr, writer->m_pTimerOwner);
+    EXPECT_EQ(1, writer->m_cRef);
+    WaitForSingleObject(thread, 10000);
+    CloseHandle(thread);
+    CloseHandle(held.ready);
+    // The text A could not write stays pending for B.
+    logB.Detach();
+    EXPECT_EQ(std::string(kBom) + "pending", ReadText(path));
+}
+
+// HeapAlloc of this executable fails for the countdown-th call from now (1: the next).
+int g_nHeapAllocCountdown = 0;
+void* g_pfnHeapAlloc = nullptr;
+
+LPVOID WINAPI CountdownHeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
+    if (g_nHeapAllocCountdown > 0 && --g_nHeapAllocCountdown == 0)
+        return nullptr;
+    return reinterpret_cast<LPVOID(WINAPI*)(HANDLE, DWORD, SIZE_T)>(g_pfnHeapAlloc)(heap, flags,
+                                                                                    bytes);
+}
+
+class HeapFailures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_patch = new buffers_test::ImportPatch("kernel32.dll", "HeapAlloc",
+                                                reinterpret_cast<void*>(CountdownHeapAlloc));
+        ASSERT_TRUE(m_patch->ok());
+        g_pfnHeapAlloc = m_patch->original();
+        g_nHeapAllocCountdown = 0;
+    }
+    void TearDown() override {
+        g_nHeapAllocCountdown = 0;
+        delete m_patch;
+    }
+    buffers_test::ImportPatch* m_patch = nullptr;
+};
+
+TEST_F(HeapFailures, WriterThatCannotBeMadeLeavesTheModuleUnattached) {
+    std::string path = FreshTracePath("no_writer");
+    TestModule a;
+    InitModule(&a, path);
+    CSharedTraceLog log(&a.module);
+    g_nHeapAllocCountdown = 1;  // the writer itself
+    EXPECT_EQ(nullptr, log.GetWriter(a.path, kTraceMappingTag));
+    EXPECT_EQ(nullptr, log.m_hMapping);
+    // The next line tries again.
+    CTraceWriter* writer = log.GetWriter(a.path, kTraceMappingTag);
+    ASSERT_NE(nullptr, writer);
+    EXPECT_EQ(1, writer->m_cRef);
+    log.Detach();
+}
+
+TEST_F(HeapFailures, LineWithoutRoomIsLostAndTheNextOneIsKept) {
+    std::string path = FreshTracePath("no_room");
+    TestModule a;
+    InitModule(&a, path);
+    CSharedTraceLog log(&a.module);
+    CTraceWriter* writer = log.GetWriter(a.path, kTraceMappingTag);
+    ASSERT_NE(nullptr, writer);
+    g_nHeapAllocCountdown = 1;  // the pending buffer object
+    writer->Append("lost one\n", &a.module);
+    EXPECT_EQ(nullptr, writer->m_pPending);
+    g_nHeapAllocCountdown = 2;  // the buffer object is made, its block is not
+    writer->Append("lost two\n", &a.module);
+    ASSERT_NE(nullptr, writer->m_pPending);
+    EXPECT_EQ(0, writer->m_pPending->m_nSize);
+    writer->Append("kept\n", &a.module);
+    writer->Flush(FALSE, &a.module);
+    EXPECT_EQ(std::string(kBom) + "kept\r\n", ReadText(path));
+    log.Detach();
+}
+
+TEST_F(HeapFailures, StopwatchLabelThatCannotBeCopied) {
+    HRESULT hr = S_OK;
+    g_nHeapAllocCountdown = 1;
+    CStopwatch watch("label %s", -1, &hr);
+    EXPECT_EQ(E_OUTOFMEMORY, hr);
+    EXPECT_EQ(nullptr, watch.m_pLabel);
+    EXPECT_EQ(-1, watch.m_Start);  // not started
+    g_nHeapAllocCountdown = 1;
+    EXPECT_EQ(E_OUTOFMEMORY, watch.RestartWithLabel("again %s"));
+    EXPECT_EQ(S_OK, watch.RestartWithLabel(nullptr));
+}
+
+}  // namespace
+}  // namespace trace_test
