@@ -19,5 +19,9 @@ bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Clip names listed in tests/data/clips/MANIFEST.
 std::vector<std::string> ClipNames();
+// tests/data/clips/<name><ext>, and that file read whole (as ReadFileBytes).
+std::string ClipPath(const std::string& name, const std::string& ext);
+std::vector<uint8_t> ReadClipFile(const std::string& name, const std::string& ext,
+                                  bool* ok = nullptr);
 
 }  // namespace vt_test

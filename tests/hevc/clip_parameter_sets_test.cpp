@@ -86,10 +86,9 @@ TEST(ClipParameterSets, MatchFfmpegTraceHeaders) {
     for (const std::string& clip : clips) {
         SCOPED_TRACE(clip);
         bool haveStream = false, haveTrace = false;
-        const std::vector<uint8_t> stream =
-            vt_test::ReadFileBytes(vt_test::DataPath("clips/" + clip + ".h265"), &haveStream);
+        const std::vector<uint8_t> stream = vt_test::ReadClipFile(clip, ".h265", &haveStream);
         const std::vector<uint8_t> traceBytes =
-            vt_test::ReadFileBytes(vt_test::DataPath("clips/" + clip + ".trace.txt"), &haveTrace);
+            vt_test::ReadClipFile(clip, ".trace.txt", &haveTrace);
         if (!haveStream || !haveTrace) {
             ADD_FAILURE() << "clip files missing";
             continue;

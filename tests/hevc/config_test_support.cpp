@@ -16,10 +16,6 @@ void AppendUnit(Bytes* out, unsigned type, const Bytes& payload, bool threeByte)
     out->insert(out->end(), payload.begin(), payload.end());
 }
 
-Bytes ReadClipFile(const std::string& name, const std::string& ext, bool* ok) {
-    return vt_test::ReadFileBytes(vt_test::DataPath("clips/" + name + ext), ok);
-}
-
 std::map<std::string, std::string> ReadFfprobe(const std::string& name, bool* ok) {
     const Bytes text = ReadClipFile(name, ".ffprobe.txt", ok);
     std::map<std::string, std::string> values;

@@ -13,6 +13,7 @@
 #include "common/annexb_units.h"
 #include "common/bytes.h"
 #include "common/exact_copy.h"
+#include "common/test_files.h"
 
 namespace config_test {
 
@@ -33,8 +34,7 @@ void AppendUnit(Bytes* out, unsigned type, const Bytes& payload, bool threeByte 
 
 using vt_test::ExactCopy;
 
-// tests/data/clips/<name><ext>; *ok false when it cannot be read.
-Bytes ReadClipFile(const std::string& name, const std::string& ext, bool* ok);
+using vt_test::ReadClipFile;
 // The key=value lines of <name>.ffprobe.txt.
 std::map<std::string, std::string> ReadFfprobe(const std::string& name, bool* ok);
 // The VPS, SPS and PPS units at the start of the stream, before its first other unit;

@@ -58,7 +58,7 @@ Converted Convert(const std::string& name, const char* tag) {
     c.label = name + "." + tag;
     h265s::File file;
     std::string error;
-    const std::string path = vt_test::DataPath("clips/" + name + "." + tag + ".h265s");
+    const std::string path = vt_test::ClipPath(name, std::string(".") + tag + ".h265s");
     EXPECT_TRUE(h265s::ReadSampleFile(path, &file, &error)) << error;
     const Bytes parameterSets = vt_test::HvcCRecordToAnnexB(file.hvcc);
     EXPECT_FALSE(parameterSets.empty()) << c.label;
@@ -160,8 +160,7 @@ TEST(BoxToNaluClips, OutputDecodesToTheCommittedFrames) {
         GTEST_SKIP() << "ffmpeg not found";
     for (const std::string& name : vt_test::ClipNames()) {
         bool ok = false;
-        const Bytes framemd5 =
-            vt_test::ReadFileBytes(vt_test::DataPath("clips/" + name + ".framemd5"), &ok);
+        const Bytes framemd5 = vt_test::ReadClipFile(name, ".framemd5", &ok);
         ASSERT_TRUE(ok) << name;
         const std::vector<std::string> want =
             Md5Column(std::string(framemd5.begin(), framemd5.end()));

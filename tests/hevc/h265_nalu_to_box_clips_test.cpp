@@ -26,11 +26,10 @@ std::vector<Clip> LoadClips() {
         Clip c;
         c.name = name;
         bool ok = false;
-        c.stream = vt_test::ReadFileBytes(vt_test::DataPath("clips/" + name + ".h265"), &ok);
+        c.stream = vt_test::ReadClipFile(name, ".h265", &ok);
         EXPECT_TRUE(ok) << name;
         std::string error;
-        EXPECT_TRUE(h265s::ReadSampleFile(vt_test::DataPath("clips/" + name + ".hev1.h265s"),
-                                          &c.hev1, &error))
+        EXPECT_TRUE(h265s::ReadSampleFile(vt_test::ClipPath(name, ".hev1.h265s"), &c.hev1, &error))
             << error;
         clips.push_back(std::move(c));
     }

@@ -54,7 +54,7 @@ TEST(H265sFile, ParsesAndWritesTheSameBytes) {
 TEST(H265sFile, ReadsEveryCommittedClip) {
     for (const std::string& name : vt_test::ClipNames()) {
         for (const char* tag : {"hvc1", "hev1"}) {
-            const std::string path = vt_test::DataPath("clips/" + name + "." + tag + ".h265s");
+            const std::string path = vt_test::ClipPath(name, std::string(".") + tag + ".h265s");
             h265s::File f;
             std::string error;
             ASSERT_TRUE(h265s::ReadSampleFile(path, &f, &error)) << error;

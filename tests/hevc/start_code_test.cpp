@@ -154,7 +154,7 @@ TEST(ScanToStartCode, EqualsThePlainMachineOnEveryClipAndChunking) {
     const std::vector<std::string> names = vt_test::ClipNames();
     ASSERT_FALSE(names.empty());
     for (const std::string& name : names) {
-        const Bytes stream = vt_test::ReadFileBytes(vt_test::DataPath("clips/" + name + ".h265"));
+        const Bytes stream = vt_test::ReadClipFile(name, ".h265");
         ASSERT_FALSE(stream.empty()) << name;
         for (const auto& c : Chunkings(stream.size())) {
             ExpectSameStops(stream, c.second, name + ", " + c.first);

@@ -100,12 +100,11 @@ std::vector<Clip> LoadClips() {
         Clip c;
         c.name = name;
         bool ok = false;
-        c.stream = vt_test::ReadFileBytes(vt_test::DataPath("clips/" + name + ".h265"), &ok);
+        c.stream = vt_test::ReadClipFile(name, ".h265", &ok);
         EXPECT_TRUE(ok) << name;
-        c.ffmpegHvc1 = ReadRecord(vt_test::DataPath("clips/" + name + ".hvc1.h265s"));
-        c.ffmpegHev1 = ReadRecord(vt_test::DataPath("clips/" + name + ".hev1.h265s"));
-        const Bytes trace =
-            vt_test::ReadFileBytes(vt_test::DataPath("clips/" + name + ".trace.txt"), &ok);
+        c.ffmpegHvc1 = ReadRecord(vt_test::ClipPath(name, ".hvc1.h265s"));
+        c.ffmpegHev1 = ReadRecord(vt_test::ClipPath(name, ".hev1.h265s"));
+        const Bytes trace = vt_test::ReadClipFile(name, ".trace.txt", &ok);
         EXPECT_TRUE(ok) << name;
         std::istringstream lines(std::string(trace.begin(), trace.end()));
         std::string line;
