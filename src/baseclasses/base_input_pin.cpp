@@ -125,9 +125,10 @@ STDMETHODIMP CBaseInputPin::Receive(IMediaSample* pSample) {
     if ((m_SampleProps.dwSampleFlags & AM_SAMPLE_TYPECHANGED) && m_SampleProps.pMediaType) {
         CMediaType changed(*m_SampleProps.pMediaType, &hr);
         if (SUCCEEDED(hr) && CheckMediaType(&changed) != S_OK) {
-            // A type this pin cannot take: the stream ends here.
-            m_bRunTimeError = TRUE;
+            // A type this pin cannot take: the stream ends here. End of stream goes
+            // first, while the pin still passes its streaming checks.
             EndOfStream();
+            m_bRunTimeError = TRUE;
             m_pFilter->NotifyEvent(EC_ERRORABORT, VFW_E_TYPE_NOT_ACCEPTED, 0);
             hr = VFW_E_INVALIDMEDIATYPE;
         }

@@ -76,6 +76,11 @@ public:
     virtual HRESULT Inactive();
     virtual HRESULT Run(REFERENCE_TIME tStart);
 
+    // Once set, an input pin refuses every sample (VFW_E_RUNTIME_ERROR) until it goes
+    // inactive or a flush ends.
+    BOOL HasRunTimeError() const { return m_bRunTimeError; }
+    void SetRunTimeError(BOOL error) { m_bRunTimeError = error; }
+
     BOOL IsConnected() const { return m_Connected != nullptr; }
     IPin* GetConnected() const { return m_Connected; }
     BOOL IsStopped();

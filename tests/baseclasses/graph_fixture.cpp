@@ -71,6 +71,26 @@ LONG GraphTest::WaitForEnd() {
     return 0;
 }
 
+bool GraphTest::WaitForCode(LONG wanted, LONG_PTR* param1) {
+    constexpr DWORD kPollMs = 5;
+    DWORD started = GetTickCount();
+    while (GetTickCount() - started < static_cast<DWORD>(kCompletionTimeoutMs)) {
+        LONG code = 0;
+        LONG_PTR p1 = 0;
+        LONG_PTR p2 = 0;
+        if (m_event->GetEvent(&code, &p1, &p2, 0) != S_OK) {
+            Sleep(kPollMs);
+            continue;
+        }
+        m_event->FreeEventParams(code, p1, p2);
+        if (code == wanted) {
+            *param1 = p1;
+            return true;
+        }
+    }
+    return false;
+}
+
 void GraphTest::RunToCompletion() {
     ASSERT_TRUE(SUCCEEDED(m_control->Run()));
     EXPECT_EQ(EC_COMPLETE, WaitForEnd());
@@ -80,11 +100,11 @@ void GraphTest::RunToCompletion() {
 std::vector<SampleSpec> MixedSamples() {
     // Times in 100 ns units, 25 frames a second.
     return {
-        {PatternBytes(100, 1), true, true, 0, 400000, true, true, false},
-        {PatternBytes(1, 2), true, true, 400000, 800000, false, false, false},
-        {PatternBytes(kPassThroughBufferSize, 3), true, false, 800000, 0, false, false, false},
-        {PatternBytes(0, 4), false, false, 0, 0, true, false, false},
-        {PatternBytes(777, 5), true, true, 1600000, 2000000, false, true, true},
-        {PatternBytes(2048, 6), true, true, 2000000, 2400000, true, false, false},
+        {PatternBytes(100, 1), true, true, 0, 400000, true, true, false, 0},
+        {PatternBytes(1, 2), true, true, 400000, 800000, false, false, false, 0},
+        {PatternBytes(kPassThroughBufferSize, 3), true, false, 800000, 0, false, false, false, 0},
+        {PatternBytes(0, 4), false, false, 0, 0, true, false, false, 0},
+        {PatternBytes(777, 5), true, true, 1600000, 2000000, false, true, true, 0},
+        {PatternBytes(2048, 6), true, true, 2000000, 2400000, true, false, false, 0},
     };
 }

@@ -26,6 +26,8 @@ protected:
     // Takes the graph's events until EC_COMPLETE, EC_ERRORABORT or EC_USERABORT and
     // answers that code; 0 when none comes in time.
     LONG WaitForEnd();
+    // Takes the graph's events until one with `code`; false when none comes in time.
+    bool WaitForCode(LONG code, LONG_PTR* param1);
     // Run, wait for EC_COMPLETE, stop.
     void RunToCompletion();
 

@@ -191,6 +191,38 @@ TEST_F(GraphTest, StopWhileDeliveryWaitsForABuffer) {
     ExpectArrivedIntact(m_source->Pin()->m_samples, m_sink->Received());
 }
 
+TEST_F(GraphTest, RefusedTypeChangeEndsTheStream) {
+    // The third sample changes to a type the pass-through's CheckInputType refuses.
+    std::vector<SampleSpec>& samples = m_source->Pin()->m_samples;
+    samples[2].typeChangeFourcc = kFourccRefused;
+    ConnectAll(nullptr);
+    ASSERT_TRUE(SUCCEEDED(m_control->Run()));
+    LONG_PTR param1 = 0;
+    ASSERT_TRUE(WaitForCode(EC_ERRORABORT, &param1));
+    EXPECT_EQ(VFW_E_TYPE_NOT_ACCEPTED, static_cast<HRESULT>(param1));
+    ASSERT_TRUE(SUCCEEDED(m_control->Stop()));
+    EXPECT_EQ(VFW_E_INVALIDMEDIATYPE, m_source->Pin()->m_lastResult);
+    EXPECT_TRUE(m_sink->GotEndOfStream()) << "the stream ends downstream too";
+    ExpectArrivedIntact({samples[0], samples[1]}, m_sink->Received());
+    EXPECT_FALSE(m_transform->GetPin(0)->HasRunTimeError()) << "stopping clears it";
+
+    // After the stop, a run without the change delivers everything.
+    samples[2].typeChangeFourcc = 0;
+    RunToCompletion();
+    ExpectArrivedIntact(samples, m_sink->Received());
+}
+
+TEST_F(GraphTest, ReceiveCanBlockFollowsDownstream) {
+    VtComPtr<IMemInputPin> transformIn;
+    ASSERT_EQ(S_OK, TransformIn()->QueryInterface(IID_IMemInputPin, transformIn.OutVoid()));
+    VtComPtr<IMemInputPin> sinkIn;
+    ASSERT_EQ(S_OK, SinkIn()->QueryInterface(IID_IMemInputPin, sinkIn.OutVoid()));
+    EXPECT_EQ(S_OK, sinkIn->ReceiveCanBlock()) << "a renderer may block";
+    EXPECT_EQ(S_FALSE, transformIn->ReceiveCanBlock()) << "no output connected";
+    ConnectAll(nullptr);
+    EXPECT_EQ(S_OK, transformIn->ReceiveCanBlock()) << "it delivers to the renderer";
+}
+
 TEST_F(GraphTest, FlushAndNewSegmentGoDownstream) {
     ConnectAll(nullptr);
     m_source->Pin()->m_samples.clear();  // nothing to push; end of stream at once

@@ -110,6 +110,10 @@ void CTestSourcePin::Push() {
         sample->SetSyncPoint(spec.sync);
         sample->SetDiscontinuity(spec.discontinuity);
         sample->SetPreroll(spec.preroll);
+        if (spec.typeChangeFourcc != 0) {
+            CMediaType changed = VideoType(spec.typeChangeFourcc, 64, 48);
+            sample->SetMediaType(&changed);
+        }
         hr = Deliver(sample.Get());
         if (hr != S_OK) {
             m_lastResult = hr;

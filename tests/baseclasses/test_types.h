@@ -26,6 +26,8 @@ struct SampleSpec {
     bool sync;
     bool discontinuity;
     bool preroll;
+    // Non-zero: the sample carries a new media type with this subtype.
+    DWORD typeChangeFourcc;
 };
 
 // `length` bytes of a pattern that differs from sample to sample.
