@@ -110,7 +110,7 @@ void CSharedTraceLog::Detach() {
         SharedTraceBlock* block = MapBlock(m_hMapping);
         if (block) {
             BOOL locked = TakeSpinLockWithin(block, kDetachSpinLimitMs);
-            LONG remaining = writer->Release(m_pModule);
+            LONG remaining = writer->Release(m_pModule, m_bClosing);
             // The next module to attach makes a new writer.
             if (remaining == 0 && block->pWriter == writer)
                 block->pWriter = nullptr;
@@ -118,7 +118,7 @@ void CSharedTraceLog::Detach() {
                 InterlockedDecrement(&block->nSpin);
             UnmapViewOfFile(block);
         } else {
-            writer->Release(m_pModule);
+            writer->Release(m_pModule, m_bClosing);
         }
         m_pWriter = nullptr;
     }

@@ -28,6 +28,7 @@ public:
     // writer can be had.
     CTraceWriter* GetWriter(const WCHAR* path, int tag);
     // Drops the module's reference and closes its mapping; does nothing unattached.
+    // Once closing (unload), the writer does not wait for its timer queue's thread.
     void Detach();
 
     CRITICAL_SECTION m_cs;

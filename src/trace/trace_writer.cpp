@@ -75,13 +75,13 @@ LONG CTraceWriter::AddRef() {
     return InterlockedIncrement(&m_cRef);
 }
 
-LONG CTraceWriter::Release(const TraceModule* caller) {
+LONG CTraceWriter::Release(const TraceModule* caller, BOOL unloading) {
     LONG remaining = InterlockedDecrement(&m_cRef);
-    Stop(caller);
+    Stop(caller, unloading);
     if (remaining == 0) {
         // No module is left whose code a timer could run.
         if (m_hTimerQueue)
-            TearDownTimer();
+            TearDownTimer(unloading);
         WritePendingAndDelete(caller);
         this->~CTraceWriter();
         HeapFree(GetProcessHeap(), 0, this);
@@ -89,7 +89,7 @@ LONG CTraceWriter::Release(const TraceModule* caller) {
     return remaining;
 }
 
-void CTraceWriter::Stop(const TraceModule* caller) {
+void CTraceWriter::Stop(const TraceModule* caller, BOOL unloading) {
     if (TakeLockWithin(kLockWaitMs)) {
         WritePendingAndDelete(caller);
         m_lock.Unlock();
@@ -97,7 +97,7 @@ void CTraceWriter::Stop(const TraceModule* caller) {
     // The timer calls into the owner's code, so it goes with the owner even when the
     // lock could not be had; the teardown takes no lock of its own.
     if (m_pTimerOwner == caller && m_hTimerQueue)
-        TearDownTimer();
+        TearDownTimer(unloading);
 }
 
 BOOL CTraceWriter::TakeLockWithin(DWORD ms) {
@@ -118,7 +118,7 @@ void CTraceWriter::WritePendingAndDelete(const TraceModule* caller) {
     m_pPending = nullptr;
 }
 
-void CTraceWriter::TearDownTimer() {
+void CTraceWriter::TearDownTimer(BOOL unloading) {
     // Ticks that start from now on skip their flush.
     LONG mark = InterlockedIncrement(&m_cTimerCallbacks);
     HANDLE queue = m_hTimerQueue;
@@ -128,8 +128,9 @@ void CTraceWriter::TearDownTimer() {
         m_hTimer = nullptr;
     }
     m_pTimerOwner = nullptr;
-    // Waits too, so that the queue's thread has let go of this module's code.
-    DeleteTimerQueueEx(queue, INVALID_HANDLE_VALUE);
+    // Waits for the queue's thread too, so that none is left behind; not while the
+    // module unloads.
+    DeleteTimerQueueEx(queue, unloading ? nullptr : INVALID_HANDLE_VALUE);
     m_hTimerQueue = nullptr;
     if (mark > 1) {
         DWORD start = GetTickCount();

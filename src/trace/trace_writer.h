@@ -20,8 +20,10 @@ public:
 
     LONG AddRef();
     // Drops one module's reference: pending text written, the module's own timer torn
-    // down; the writer is destroyed at 0. Returns the remaining count.
-    LONG Release(const TraceModule* caller);
+    // down; the writer is destroyed at 0. Returns the remaining count. While the module
+    // unloads (under the loader lock) the timer queue's thread is not waited for: its
+    // exit would need that lock. Its timer is gone by then, so it runs no module code.
+    LONG Release(const TraceModule* caller, BOOL unloading = FALSE);
     // Adds a finished line with its line ends made CR LF; starts the timer when there
     // is none.
     void Append(const char* text, const TraceModule* caller);
@@ -32,7 +34,7 @@ public:
     void WriteToFile(const char* data, int length, const TraceModule* caller);
     void WriteBuffer(CHeapBuffer* buffer, const TraceModule* caller);
     // What Release does before the destruction step, without dropping a reference.
-    void Stop(const TraceModule* caller);
+    void Stop(const TraceModule* caller, BOOL unloading = FALSE);
 
     static constexpr DWORD kFlushPeriodMs = 500;
     static constexpr LONGLONG kMinFlushGapMs = 50;
@@ -52,7 +54,7 @@ private:
     ~CTraceWriter();
     // Writes and deletes the pending buffer; under the lock, or alone at destruction.
     void WritePendingAndDelete(const TraceModule* caller);
-    void TearDownTimer();
+    void TearDownTimer(BOOL unloading);
     BOOL TakeLockWithin(DWORD ms);
 };
 
