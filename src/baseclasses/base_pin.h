@@ -86,6 +86,7 @@ public:
     BOOL IsStopped();
     LPWSTR Name() const { return m_pName; }
     const CMediaType& CurrentMediaType() const { return m_mt; }
+    CMediaType& CurrentMediaType() { return m_mt; }
     REFERENCE_TIME CurrentStartTime() const { return m_tStart; }
     REFERENCE_TIME CurrentStopTime() const { return m_tStop; }
     double CurrentRate() const { return m_dRate; }

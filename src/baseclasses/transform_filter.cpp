@@ -147,9 +147,9 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* pSample,
     }
     REFERENCE_TIME start = props->tStart;
     REFERENCE_TIME stop = props->tStop;
-    IMediaSample* out = nullptr;
+    VtComPtr<IMediaSample> out;
     HRESULT hr = m_pOutput->GetDeliveryBuffer(
-        &out, (props->dwSampleFlags & AM_SAMPLE_TIMEVALID) ? &start : nullptr,
+        out.Out(), (props->dwSampleFlags & AM_SAMPLE_TIMEVALID) ? &start : nullptr,
         (props->dwSampleFlags & AM_SAMPLE_STOPVALID) ? &stop : nullptr, flags);
     if (FAILED(hr)) {
         return hr;
@@ -160,7 +160,6 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* pSample,
         hr = out2->GetProperties(offsetof(AM_SAMPLE2_PROPERTIES, tStart),
                                  reinterpret_cast<BYTE*>(&outProps));
         if (FAILED(hr)) {
-            out->Release();
             return hr;
         }
         outProps.dwTypeSpecificFlags = props->dwTypeSpecificFlags;
@@ -173,7 +172,6 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* pSample,
         hr = out2->SetProperties(offsetof(AM_SAMPLE2_PROPERTIES, dwStreamId),
                                  reinterpret_cast<BYTE*>(&outProps));
         if (FAILED(hr)) {
-            out->Release();
             return hr;
         }
     } else {
@@ -198,7 +196,7 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* pSample,
     if (pSample->GetMediaTime(&mediaStart, &mediaEnd) == S_OK) {
         out->SetMediaTime(&mediaStart, &mediaEnd);
     }
-    *ppOutSample = out;
+    *ppOutSample = out.Detach();
     return S_OK;
 }
 
@@ -211,17 +209,16 @@ HRESULT CTransformFilter::Receive(IMediaSample* pSample) {
     if (props->dwStreamId != AM_STREAM_MEDIA) {
         return downstream->Receive(pSample);
     }
-    IMediaSample* out = nullptr;
-    HRESULT hr = InitializeOutputSample(pSample, &out);
+    VtComPtr<IMediaSample> out;
+    HRESULT hr = InitializeOutputSample(pSample, out.Out());
     if (FAILED(hr)) {
         return hr;
     }
-    hr = Transform(pSample, out);
+    hr = Transform(pSample, out.Get());
     if (hr == S_OK) {
-        hr = downstream->Receive(out);
+        hr = downstream->Receive(out.Get());
         m_bSampleSkipped = FALSE;
     } else if (hr == S_FALSE) {
-        out->Release();
         m_bSampleSkipped = TRUE;
         if (!m_bQualityChanged) {
             NotifyEvent(EC_QUALITY_CHANGE, 0, 0);
@@ -229,7 +226,6 @@ HRESULT CTransformFilter::Receive(IMediaSample* pSample) {
         }
         return S_OK;
     }
-    out->Release();
     return hr;
 }
 

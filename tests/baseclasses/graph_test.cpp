@@ -96,6 +96,18 @@ TEST_F(GraphTest, ConnectionTypeFollowsTheRequest) {
     }
 }
 
+TEST_F(GraphTest, ReceivingPinsTypesAreTriedFirst) {
+    ASSERT_EQ(S_OK, m_graph->ConnectDirect(SourceOut(), TransformIn(), nullptr));
+    // The pass-through takes any output type with the input's subtype (A), so of
+    // the sink's proposals B is refused and the larger A taken, before the
+    // pass-through's own proposal (the input type, 64 x 48) is tried.
+    CMediaType largeA = VideoType(kFourccA, 640, 480);
+    m_sink->Pin()->m_proposed = {VideoType(kFourccB, 32, 16), largeA};
+    ASSERT_EQ(S_OK, m_graph->ConnectDirect(TransformOut(), SinkIn(), nullptr));
+    EXPECT_TRUE(SameTypeBytes(largeA, ConnectionType(SinkIn())));
+    EXPECT_TRUE(SameTypeBytes(largeA, ConnectionType(TransformOut())));
+}
+
 TEST_F(GraphTest, RefusedTypesLeaveThePinsUnconnected) {
     CMediaType refused = VideoType(kFourccRefused, 64, 48);
     m_source->Pin()->m_types = {refused};

@@ -24,6 +24,16 @@ HRESULT CTestSinkPin::CheckMediaType(const CMediaType* pmt) {
     return S_FALSE;
 }
 
+HRESULT CTestSinkPin::GetMediaType(int position, CMediaType* pMediaType) {
+    if (position < 0) {
+        return E_INVALIDARG;
+    }
+    if (static_cast<size_t>(position) >= m_proposed.size()) {
+        return VFW_S_NO_MORE_ITEMS;
+    }
+    return pMediaType->Set(m_proposed[position]);
+}
+
 STDMETHODIMP CTestSinkPin::Receive(IMediaSample* pSample) {
     HRESULT hr = CBaseInputPin::Receive(pSample);
     if (hr != S_OK) {

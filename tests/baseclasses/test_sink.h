@@ -29,11 +29,14 @@ public:
 
     // Video with one of m_accepted's subtypes (any video when it is empty).
     HRESULT CheckMediaType(const CMediaType* pmt) override;
+    // m_proposed, in order.
+    HRESULT GetMediaType(int position, CMediaType* pMediaType) override;
     STDMETHODIMP Receive(IMediaSample* pSample) override;
     STDMETHODIMP EndOfStream() override;
     HRESULT Inactive() override;
 
     std::vector<GUID> m_accepted;
+    std::vector<CMediaType> m_proposed;
 
 private:
     CTestSink* const m_pSink;
