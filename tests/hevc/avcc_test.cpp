@@ -7,6 +7,8 @@
 
 #include "hevc/avcc_info.h"
 #include "hevc/avcc_record.h"
+#include "common/annexb_units.h"
+#include "common/length_prefixed_units.h"
 #include "hevc/config_test_support.h"
 #include "hevc/h265_array.h"
 #include "hevc/nal_form.h"
@@ -24,17 +26,11 @@ const Bytes kPps2 = {0x68, 0xCB, 0x83};
 const Bytes kIdr = {0x65, 0x88, 0x84, 0x00};
 
 Bytes StartCodes(std::initializer_list<Bytes> units) {
-    Bytes out;
-    for (const Bytes& u : units)
-        out = Cat({out, {0x00, 0x00, 0x00, 0x01}, u});
-    return out;
+    return vt_test::AnnexB(units);
 }
 
 Bytes Prefixed16(std::initializer_list<Bytes> units) {
-    Bytes out;
-    for (const Bytes& u : units)
-        out = Cat({out, Be16(u.size()), u});
-    return out;
+    return vt_test::LengthPrefixed(units, 2);
 }
 
 struct FormCase {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/annexb_units.h"
+#include "common/length_prefixed_units.h"
 #include "hevc/cbuffer.h"
 #include "hevc/h265_box_to_nalu.h"
 #include "hevc/transcoder_test_support.h"
@@ -21,11 +23,10 @@ const Bytes kIdr = {0x26, 0x01, 0xAC, 0x11, 0x22};
 const Bytes kTrail = {0x02, 0x01, 0xD0, 0x21};
 
 Bytes Lp(const Bytes& unit) {
-    const size_t n = unit.size();
-    return Cat({{uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)}, unit});
+    return vt_test::LengthPrefixed({unit}, 4);
 }
 Bytes Ab(const Bytes& unit) {
-    return Cat({kSc4, unit});
+    return vt_test::AnnexB({unit});
 }
 
 const Bytes kSets = Cat({Ab(kVps), Ab(kSps), Ab(kPps)});

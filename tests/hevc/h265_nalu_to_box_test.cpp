@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/annexb_units.h"
+#include "common/length_prefixed_units.h"
 #include "hevc/cbuffer.h"
 #include "hevc/h265_nalu_to_box.h"
 #include "hevc/transcoder_test_support.h"
@@ -13,6 +15,7 @@
 namespace {
 
 using namespace transcoder_test;
+using vt_test::AnnexB;
 
 const Bytes kSc4 = {0, 0, 0, 1};
 const Bytes kSc3 = {0, 0, 1};
@@ -63,22 +66,9 @@ const Bytes kReserved41 = {0x52, 0x01, 0xAA, 0xBB};
 const Bytes kUnspecified48 = {0x60, 0x01, 0xAA, 0xBB};
 const Bytes kForbiddenBit = {0xC0, 0x01, 0xAA, 0xBB};
 
-// Each unit behind a four-byte start code.
-Bytes AnnexB(std::initializer_list<Bytes> units) {
-    Bytes out;
-    for (const Bytes& u : units)
-        out = Cat({out, kSc4, u});
-    return out;
-}
-
 // Each unit behind its 4-byte big-endian length.
 Bytes LengthPrefixed(std::initializer_list<Bytes> units) {
-    Bytes out;
-    for (const Bytes& u : units) {
-        const size_t n = u.size();
-        out = Cat({out, {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)}, u});
-    }
-    return out;
+    return vt_test::LengthPrefixed(units, 4);
 }
 
 std::vector<Packet> Transcoded(const Bytes& stream, const std::vector<size_t>& pieces,

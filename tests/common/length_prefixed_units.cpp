@@ -1,0 +1,19 @@
+#include "common/length_prefixed_units.h"
+
+#include <cstddef>
+
+namespace vt_test {
+
+std::vector<uint8_t> LengthPrefixed(const std::vector<std::vector<uint8_t>>& units,
+                                    unsigned lengthSize) {
+    std::vector<uint8_t> out;
+    for (const std::vector<uint8_t>& u : units) {
+        const size_t n = u.size();
+        for (unsigned i = lengthSize; i-- > 0;)
+            out.push_back(static_cast<uint8_t>(i < sizeof(size_t) ? n >> (8 * i) : 0));
+        out.insert(out.end(), u.begin(), u.end());
+    }
+    return out;
+}
+
+}  // namespace vt_test
