@@ -1,5 +1,5 @@
 // The prefix's values from the platform: the module's time of day and the calling
-// thread's id. (Wine counts no handles, so the handle count has no test of its own.)
+// thread's id.
 #include <cstdio>
 
 #include "trace_test_support.h"
