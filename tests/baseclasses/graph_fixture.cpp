@@ -71,6 +71,27 @@ LONG GraphTest::WaitForEnd() {
     return 0;
 }
 
+std::vector<LONG> GraphTest::EventsUntilEnd() {
+    std::vector<LONG> codes;
+    constexpr DWORD kPollMs = 5;
+    DWORD started = GetTickCount();
+    while (GetTickCount() - started < static_cast<DWORD>(kCompletionTimeoutMs)) {
+        LONG code = 0;
+        LONG_PTR p1 = 0;
+        LONG_PTR p2 = 0;
+        if (m_event->GetEvent(&code, &p1, &p2, 0) != S_OK) {
+            Sleep(kPollMs);
+            continue;
+        }
+        m_event->FreeEventParams(code, p1, p2);
+        codes.push_back(code);
+        if (code == EC_COMPLETE || code == EC_ERRORABORT || code == EC_USERABORT) {
+            break;
+        }
+    }
+    return codes;
+}
+
 bool GraphTest::WaitForCode(LONG wanted, LONG_PTR* param1) {
     constexpr DWORD kPollMs = 5;
     DWORD started = GetTickCount();

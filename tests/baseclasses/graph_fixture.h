@@ -26,6 +26,9 @@ protected:
     // Takes the graph's events until EC_COMPLETE, EC_ERRORABORT or EC_USERABORT and
     // answers that code; 0 when none comes in time.
     LONG WaitForEnd();
+    // The codes of the graph's events up to and including the first EC_COMPLETE,
+    // EC_ERRORABORT or EC_USERABORT (all of them when none comes in time).
+    std::vector<LONG> EventsUntilEnd();
     // Takes the graph's events until one with `code`; false when none comes in time.
     bool WaitForCode(LONG code, LONG_PTR* param1);
     // Run, wait for EC_COMPLETE, stop.

@@ -2,6 +2,8 @@
 // CTransformFilter -> test sink.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "graph_fixture.h"
 #include "platform/dshow_guids.h"
 
@@ -201,6 +203,39 @@ TEST_F(GraphTest, StopWhileDeliveryWaitsForABuffer) {
     m_sink->SetHold(false);
     RunToCompletion();
     ExpectArrivedIntact(m_source->Pin()->m_samples, m_sink->Received());
+}
+
+TEST_F(GraphTest, SkippedSamplesReportOneQualityChange) {
+    // Lengths 1 and 777 are samples 1 and 4 of the mixed run.
+    m_transform->m_skipLengths = {1, 777};
+    ConnectAll(nullptr);
+    ASSERT_TRUE(SUCCEEDED(m_control->Run()));
+    std::vector<LONG> codes = EventsUntilEnd();
+    ASSERT_TRUE(SUCCEEDED(m_control->Stop()));
+    // The graph adds events of its own (EC_CLOCK_CHANGED), so count ours.
+    EXPECT_EQ(1, std::count(codes.begin(), codes.end(), static_cast<LONG>(EC_QUALITY_CHANGE)))
+        << "one EC_QUALITY_CHANGE per run, however many skips";
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(EC_COMPLETE, codes.back());
+    const std::vector<SampleSpec>& sent = m_source->Pin()->m_samples;
+    ExpectArrivedIntact({sent[0], sent[2], sent[3], sent[5]}, m_sink->Received());
+    EXPECT_EQ(static_cast<int>(sent.size()), m_source->Pin()->m_delivered)
+        << "a skip is no failure upstream";
+}
+
+TEST_F(GraphTest, TransformFailureGoesBackUpstream) {
+    m_transform->m_failLength = 777;  // sample 4
+    ConnectAll(nullptr);
+    ASSERT_TRUE(SUCCEEDED(m_control->Run()));
+    DWORD started = GetTickCount();
+    while (m_source->Pin()->m_lastResult == S_OK && GetTickCount() - started < 5000) {
+        Sleep(5);
+    }
+    ASSERT_TRUE(SUCCEEDED(m_control->Stop()));
+    EXPECT_EQ(E_UNEXPECTED, m_source->Pin()->m_lastResult);
+    EXPECT_EQ(4, m_source->Pin()->m_delivered);
+    const std::vector<SampleSpec>& sent = m_source->Pin()->m_samples;
+    ExpectArrivedIntact({sent[0], sent[1], sent[2], sent[3]}, m_sink->Received());
 }
 
 TEST_F(GraphTest, RefusedTypeChangeEndsTheStream) {

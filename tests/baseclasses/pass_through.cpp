@@ -47,7 +47,12 @@ HRESULT CPassThrough::GetMediaType(int position, CMediaType* pMediaType) {
 
 HRESULT CPassThrough::Transform(IMediaSample* pIn, IMediaSample* pOut) {
     LONG length = pIn->GetActualDataLength();
-    if (length > pOut->GetSize()) {
+    for (LONG skip : m_skipLengths) {
+        if (length == skip) {
+            return S_FALSE;
+        }
+    }
+    if (length == m_failLength || length > pOut->GetSize()) {
         return E_UNEXPECTED;
     }
     BYTE* from = nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <vector>
 
 #include "baseclasses/transform_filter.h"
 
@@ -21,6 +22,10 @@ public:
     HRESULT StartStreaming() override;
     HRESULT StopStreaming() override;
 
+    // Transform answers S_FALSE (skip) for samples of these lengths, and
+    // E_UNEXPECTED for samples of m_failLength.
+    std::vector<LONG> m_skipLengths;
+    LONG m_failLength = -1;
     std::atomic<int> m_starts{0};
     std::atomic<int> m_stops{0};
 };
