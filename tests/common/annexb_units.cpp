@@ -28,6 +28,12 @@ std::vector<NalUnitSpan> SplitAnnexB(const std::vector<uint8_t>& stream, EmptyUn
     return units;
 }
 
+std::vector<uint8_t> NalUnit(unsigned type, const std::vector<uint8_t>& payload) {
+    std::vector<uint8_t> unit = {static_cast<uint8_t>(type << 1), 0x01};
+    unit.insert(unit.end(), payload.begin(), payload.end());
+    return unit;
+}
+
 std::vector<uint8_t> AnnexB(const std::vector<std::vector<uint8_t>>& units) {
     std::vector<uint8_t> out;
     for (const std::vector<uint8_t>& u : units) {

@@ -28,6 +28,10 @@ enum class EmptyUnits {
 // and trailing_zero_8bits belong to no unit, H.265 B.2).
 std::vector<NalUnitSpan> SplitAnnexB(const std::vector<uint8_t>& stream, EmptyUnits empty);
 
+// The two-byte NAL unit header of the type (forbidden_zero_bit 0, nuh_layer_id 0,
+// nuh_temporal_id_plus1 1; H.265 7.3.1.2), then the payload.
+std::vector<uint8_t> NalUnit(unsigned type, const std::vector<uint8_t>& payload);
+
 // Each unit behind 00 00 00 01.
 std::vector<uint8_t> AnnexB(const std::vector<std::vector<uint8_t>>& units);
 

@@ -11,9 +11,8 @@ void AppendUnit(Bytes* out, unsigned type, const Bytes& payload, bool threeByte)
     if (!threeByte)
         out->push_back(0x00);
     out->insert(out->end(), {0x00, 0x00, 0x01});
-    out->push_back(static_cast<uint8_t>(type << 1));
-    out->push_back(0x01);
-    out->insert(out->end(), payload.begin(), payload.end());
+    const Bytes unit = vt_test::NalUnit(type, payload);
+    out->insert(out->end(), unit.begin(), unit.end());
 }
 
 std::map<std::string, std::string> ReadFfprobe(const std::string& name, bool* ok) {

@@ -160,12 +160,6 @@ void WritePtl(BitWriter& w, const PtlSpec& p) {
     w.U(8, p.general_level_idc);
 }
 
-Bytes WithHeader(unsigned type, const Bytes& payload) {
-    Bytes unit = {static_cast<uint8_t>(type << 1), 0x01};  // nuh_layer_id 0, TemporalId 0
-    unit.insert(unit.end(), payload.begin(), payload.end());
-    return unit;
-}
-
 }  // namespace
 
 Bytes MakeVps(const VpsSpec& s) {
@@ -186,7 +180,7 @@ Bytes MakeVps(const VpsSpec& s) {
     w.Ue(0);        // vps_num_layer_sets_minus1
     w.Flag(false);  // vps_timing_info_present_flag
     w.Flag(false);  // vps_extension_flag
-    return WithHeader(kVps, w.Payload());
+    return vt_test::NalUnit(kVps, w.Payload());
 }
 
 Bytes MakeSps(const SpsSpec& s) {
@@ -247,7 +241,7 @@ Bytes MakeSps(const SpsSpec& s) {
         }
     }
     w.Flag(false);  // sps_extension_present_flag
-    return WithHeader(kSps, w.Payload());
+    return vt_test::NalUnit(kSps, w.Payload());
 }
 
 Bytes MakePps(const PpsSpec& s) {
@@ -288,11 +282,11 @@ Bytes MakePps(const PpsSpec& s) {
     w.Ue(0);        // log2_parallel_merge_level_minus2
     w.Flag(false);  // slice_segment_header_extension_present_flag
     w.Flag(false);  // pps_extension_present_flag
-    return WithHeader(kPps, w.Payload());
+    return vt_test::NalUnit(kPps, w.Payload());
 }
 
 Bytes MakePrefixSei(size_t n) {
-    return WithHeader(kPrefixSei, Bytes(n, 0xFF));
+    return vt_test::NalUnit(kPrefixSei, Bytes(n, 0xFF));
 }
 
 const char* LayoutName(Layout layout) {
