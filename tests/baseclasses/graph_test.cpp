@@ -121,6 +121,10 @@ TEST_F(GraphTest, RefusedTypesLeaveThePinsUnconnected) {
     EXPECT_EQ(VFW_E_TYPE_NOT_ACCEPTED, SourceOut()->Connect(TransformIn(), &other))
         << "a type the source itself does not offer";
 
+    EXPECT_EQ(VFW_E_INVALID_DIRECTION, TransformIn()->Connect(SinkIn(), &other))
+        << "input to input";
+    EXPECT_EQ(VFW_E_INVALID_DIRECTION, SinkIn()->ReceiveConnection(TransformIn(), &other));
+
     IPin* peer = reinterpret_cast<IPin*>(1);
     EXPECT_EQ(VFW_E_NOT_CONNECTED, SourceOut()->ConnectedTo(&peer));
     EXPECT_EQ(nullptr, peer);
