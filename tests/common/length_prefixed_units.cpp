@@ -16,4 +16,23 @@ std::vector<uint8_t> LengthPrefixed(const std::vector<std::vector<uint8_t>>& uni
     return out;
 }
 
+bool SplitLengthPrefixed(const std::vector<uint8_t>& sample, unsigned lengthSize,
+                         std::vector<LengthPrefixedUnit>* units) {
+    units->clear();
+    size_t pos = 0;
+    while (pos < sample.size()) {
+        if (sample.size() - pos < lengthSize)
+            return false;
+        size_t n = 0;
+        for (unsigned i = 0; i < lengthSize; ++i)
+            n = (n << 8) | sample[pos + i];
+        pos += lengthSize;
+        if (n > sample.size() - pos)
+            return false;
+        units->push_back({pos, n});
+        pos += n;
+    }
+    return true;
+}
+
 }  // namespace vt_test

@@ -2,6 +2,7 @@
 // 14496-15 and the entries of avcC and hvcC records), written by hand.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,5 +12,20 @@ namespace vt_test {
 // that does not fit keeps its low bytes, so that tests can write a wrong length.
 std::vector<uint8_t> LengthPrefixed(const std::vector<std::vector<uint8_t>>& units,
                                     unsigned lengthSize);
+
+// One unit of a length-prefixed sample.
+struct LengthPrefixedUnit {
+    size_t offset;  // of the NAL unit header in the sample
+    size_t size;
+    // nal_unit_type; 64 (no type) for an empty unit.
+    unsigned Type(const std::vector<uint8_t>& sample) const {
+        return size > 0 ? (sample[offset] >> 1) & 0x3F : 64;
+    }
+};
+
+// The units of a sample whose lengths are lengthSize bytes (1 to 4), or false when the
+// lengths do not tile it exactly.
+bool SplitLengthPrefixed(const std::vector<uint8_t>& sample, unsigned lengthSize,
+                         std::vector<LengthPrefixedUnit>* units);
 
 }  // namespace vt_test

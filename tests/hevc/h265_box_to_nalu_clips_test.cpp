@@ -31,7 +31,7 @@ struct Converted {
 // Lengths to start codes, computed here from the units the sample's lengths delimit.
 Bytes ExpectedAnnexB(const Bytes& sample) {
     std::vector<Unit> units;
-    EXPECT_TRUE(SplitLengthPrefixed(sample, &units));
+    EXPECT_TRUE(SplitLengthPrefixed(sample, 4, &units));
     Bytes out;
     for (const Unit& u : units) {
         out.insert(out.end(), {0, 0, 0, 1});
@@ -42,7 +42,7 @@ Bytes ExpectedAnnexB(const Bytes& sample) {
 
 bool HasAllParameterSets(const Bytes& sample) {
     std::vector<Unit> units;
-    EXPECT_TRUE(SplitLengthPrefixed(sample, &units));
+    EXPECT_TRUE(SplitLengthPrefixed(sample, 4, &units));
     bool vps = false, sps = false, pps = false;
     for (const Unit& u : units) {
         vps = vps || u.Type(sample) == kVps;

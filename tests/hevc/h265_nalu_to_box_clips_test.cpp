@@ -48,7 +48,7 @@ const std::vector<Clip>& Clips() {
 // the sample with trailing zero bytes taken off its units. Answers how many were taken.
 size_t WithoutTrailingZeros(const Bytes& sample, Bytes* out) {
     std::vector<Unit> units;
-    EXPECT_TRUE(SplitLengthPrefixed(sample, &units));
+    EXPECT_TRUE(SplitLengthPrefixed(sample, 4, &units));
     out->clear();
     size_t removed = 0;
     for (const Unit& u : units) {

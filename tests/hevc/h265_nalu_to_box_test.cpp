@@ -453,7 +453,7 @@ TEST(NaluToBox, AllocationFailuresLoseBytesNotStructure) {
         SetCBufferReallocHook(previous);
         for (const Packet& p : out) {
             std::vector<Unit> units;
-            EXPECT_TRUE(SplitLengthPrefixed(p.data, &units));
+            EXPECT_TRUE(SplitLengthPrefixed(p.data, 4, &units));
             for (const Unit& u : units)
                 EXPECT_GE(u.size, 2u);
         }

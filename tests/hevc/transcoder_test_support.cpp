@@ -71,21 +71,4 @@ void FeedPieces(IH26xTranscoder* t, const Bytes& stream, const std::vector<size_
     t->EndOfStream();
 }
 
-bool SplitLengthPrefixed(const Bytes& sample, std::vector<Unit>* units) {
-    units->clear();
-    size_t pos = 0;
-    while (pos < sample.size()) {
-        if (sample.size() - pos < 4)
-            return false;
-        const size_t n = (size_t{sample[pos]} << 24) | (size_t{sample[pos + 1]} << 16) |
-                         (size_t{sample[pos + 2]} << 8) | sample[pos + 3];
-        pos += 4;
-        if (n > sample.size() - pos)
-            return false;
-        units->push_back({pos, n});
-        pos += n;
-    }
-    return true;
-}
-
 }  // namespace transcoder_test

@@ -10,6 +10,7 @@
 
 #include "common/annexb_units.h"
 #include "common/bytes.h"
+#include "common/length_prefixed_units.h"
 #include "hevc/h26x_transcoder.h"
 
 namespace transcoder_test {
@@ -55,14 +56,9 @@ std::vector<size_t> PiecesCutAt(size_t total, std::vector<size_t> cuts);
 // record, then EndOfStream.
 void FeedPieces(IH26xTranscoder* t, const Bytes& stream, const std::vector<size_t>& pieces);
 
-// The NAL units of a length-prefixed sample (4-byte lengths), or false when its lengths
-// do not tile it exactly.
-struct Unit {
-    size_t offset;  // of the NAL unit header in the sample
-    size_t size;
-    unsigned Type(const Bytes& sample) const { return (sample[offset] >> 1) & 0x3F; }
-};
-bool SplitLengthPrefixed(const Bytes& sample, std::vector<Unit>* units);
+// The units of length-prefixed samples.
+using Unit = vt_test::LengthPrefixedUnit;
+using vt_test::SplitLengthPrefixed;
 
 using vt_test::StartCodeEnds;
 
