@@ -1,15 +1,13 @@
 #include "hevc/syntax_builders.h"
 
+#include "common/h265_ptl_writer.h"
+
 namespace hevc_test {
 
 void WritePtl(BitWriter& w, unsigned maxNumSubLayersMinus1) {
-    w.U(2, 0);            // general_profile_space
-    w.U(1, 0);            // general_tier_flag
-    w.U(5, 1);            // general_profile_idc: Main
-    w.U(32, 0x60000000);  // general_profile_compatibility_flag[1] and [2]
-    w.Bits("1001");       // progressive, interlaced, non_packed, frame_only
-    w.U(44, 0);
-    w.U(8, 120);  // general_level_idc
+    vt_test::PtlSpec general;  // Main, progressive and frame-only
+    general.general_level_idc = 120;
+    vt_test::WriteGeneralPtl(w, general);
     for (unsigned i = 0; i < maxNumSubLayersMinus1; ++i)
         w.Bits("00");
     if (maxNumSubLayersMinus1 > 0) {

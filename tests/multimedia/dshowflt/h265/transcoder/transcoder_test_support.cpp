@@ -147,21 +147,6 @@ Bytes FfmpegRecordByOurRule(const Bytes& ffmpeg) {
     return WriteHvcCRecord(fixed, r.arrays);
 }
 
-namespace {
-
-// profile_tier_level(1, 0), H.265 7.3.3.
-void WritePtl(BitWriter& w, const PtlSpec& p) {
-    w.U(2, p.general_profile_space);
-    w.U(1, p.general_tier_flag);
-    w.U(5, p.general_profile_idc);
-    w.U(32, p.general_profile_compatibility_flags);
-    w.U(4, p.sourceAndConstraintFlags);
-    w.U(44, p.constraint44Bits);
-    w.U(8, p.general_level_idc);
-}
-
-}  // namespace
-
 Bytes MakeVps(const VpsSpec& s) {
     BitWriter w;   // H.265 7.3.2.1
     w.U(4, 0);     // vps_video_parameter_set_id
@@ -171,15 +156,15 @@ Bytes MakeVps(const VpsSpec& s) {
     w.U(3, 0);     // vps_max_sub_layers_minus1
     w.Flag(true);  // vps_temporal_id_nesting_flag
     w.U(16, 0xFFFF);
-    WritePtl(w, s.ptl);
-    w.Flag(true);   // vps_sub_layer_ordering_info_present_flag
-    w.Ue(4);        // vps_max_dec_pic_buffering_minus1[0]
-    w.Ue(2);        // vps_max_num_reorder_pics[0]
-    w.Ue(0);        // vps_max_latency_increase_plus1[0]
-    w.U(6, 0);      // vps_max_layer_id
-    w.Ue(0);        // vps_num_layer_sets_minus1
-    w.Flag(false);  // vps_timing_info_present_flag
-    w.Flag(false);  // vps_extension_flag
+    vt_test::WriteGeneralPtl(w, s.ptl);  // profile_tier_level(1, 0)
+    w.Flag(true);                        // vps_sub_layer_ordering_info_present_flag
+    w.Ue(4);                             // vps_max_dec_pic_buffering_minus1[0]
+    w.Ue(2);                             // vps_max_num_reorder_pics[0]
+    w.Ue(0);                             // vps_max_latency_increase_plus1[0]
+    w.U(6, 0);                           // vps_max_layer_id
+    w.Ue(0);                             // vps_num_layer_sets_minus1
+    w.Flag(false);                       // vps_timing_info_present_flag
+    w.Flag(false);                       // vps_extension_flag
     return vt_test::NalUnit(kVps, w.Payload());
 }
 
@@ -188,8 +173,8 @@ Bytes MakeSps(const SpsSpec& s) {
     w.U(4, 0);    // sps_video_parameter_set_id
     w.U(3, 0);    // sps_max_sub_layers_minus1
     w.Flag(s.sps_temporal_id_nesting_flag);
-    WritePtl(w, s.ptl);
-    w.Ue(0);  // sps_seq_parameter_set_id
+    vt_test::WriteGeneralPtl(w, s.ptl);  // profile_tier_level(1, 0)
+    w.Ue(0);                             // sps_seq_parameter_set_id
     w.Ue(s.chroma_format_idc);
     if (s.chroma_format_idc == 3)
         w.Flag(false);  // separate_colour_plane_flag

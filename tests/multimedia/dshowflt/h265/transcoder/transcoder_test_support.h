@@ -11,6 +11,7 @@
 #include "baseclasses/media_type.h"
 #include "common/bit_writer.h"
 #include "common/bytes.h"
+#include "common/h265_ptl_writer.h"
 #include "common/hvcc_test_reader.h"
 #include "platform/vt_platform.h"
 
@@ -65,15 +66,7 @@ Bytes FfmpegRecordByOurRule(const Bytes& ffmpeg);
 using vt_test::BitWriter;
 
 // Hand-written parameter sets, NAL unit header included. Main profile unless changed.
-struct PtlSpec {
-    uint8_t general_profile_space = 0;
-    uint8_t general_tier_flag = 0;
-    uint8_t general_profile_idc = 1;
-    uint32_t general_profile_compatibility_flags = 0x60000000;
-    unsigned sourceAndConstraintFlags = 0x9;  // the four flags, progressive first: 1001
-    uint64_t constraint44Bits = 0;
-    uint8_t general_level_idc = 60;
-};
+using vt_test::PtlSpec;
 struct VpsSpec {
     PtlSpec ptl;
 };
