@@ -43,12 +43,10 @@ std::vector<vt_test::NalUnitSpan> LeadingParameterSets(const Bytes& stream) {
 }
 
 Bytes LeadingParameterSetsAnnexB(const Bytes& stream) {
-    Bytes out;
-    for (const vt_test::NalUnitSpan& unit : LeadingParameterSets(stream)) {
-        out.insert(out.end(), {0x00, 0x00, 0x00, 0x01});
-        out.insert(out.end(), unit.data, unit.data + unit.size);
-    }
-    return out;
+    std::vector<Bytes> units;
+    for (const vt_test::NalUnitSpan& unit : LeadingParameterSets(stream))
+        units.emplace_back(unit.data, unit.data + unit.size);
+    return vt_test::AnnexB(units);
 }
 
 Bytes SampleFileRecord(const Bytes& file, std::string* fourcc) {

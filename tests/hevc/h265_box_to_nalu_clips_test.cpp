@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/annexb_units.h"
 #include "common/hvcc_test_reader.h"
 #include "common/test_files.h"
 #include "h265s/h265s_file.h"
@@ -32,12 +33,10 @@ struct Converted {
 Bytes ExpectedAnnexB(const Bytes& sample) {
     std::vector<Unit> units;
     EXPECT_TRUE(SplitLengthPrefixed(sample, 4, &units));
-    Bytes out;
-    for (const Unit& u : units) {
-        out.insert(out.end(), {0, 0, 0, 1});
-        out.insert(out.end(), sample.begin() + u.offset, sample.begin() + u.offset + u.size);
-    }
-    return out;
+    std::vector<Bytes> bytes;
+    for (const Unit& u : units)
+        bytes.emplace_back(sample.begin() + u.offset, sample.begin() + u.offset + u.size);
+    return vt_test::AnnexB(bytes);
 }
 
 bool HasAllParameterSets(const Bytes& sample) {
