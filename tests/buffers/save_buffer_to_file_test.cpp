@@ -7,7 +7,7 @@
 
 #include "buffers/save_buffer_to_file.h"
 #include "common/test_files.h"
-#include "import_patch.h"
+#include "common/import_patch.h"
 
 using buffers_test::ImportPatch;
 

@@ -3,7 +3,7 @@
 // process heap that really fail.
 #include <gtest/gtest.h>
 
-#include "../buffers/import_patch.h"
+#include "common/import_patch.h"
 #include "trace/shared_trace_log.h"
 #include "win32_file_support.h"
 
