@@ -64,9 +64,15 @@ typedef const GUID& REFGUID;
 typedef const GUID& REFIID;
 typedef const GUID& REFCLSID;
 
-inline bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
-inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
-inline bool IsEqualGUID(const GUID& a, const GUID& b) { return a == b; }
+inline bool operator==(const GUID& a, const GUID& b) {
+    return std::memcmp(&a, &b, sizeof(GUID)) == 0;
+}
+inline bool operator!=(const GUID& a, const GUID& b) {
+    return !(a == b);
+}
+inline bool IsEqualGUID(const GUID& a, const GUID& b) {
+    return a == b;
+}
 
 struct RECT {
     LONG left;
@@ -146,14 +152,17 @@ struct AM_MEDIA_TYPE {
 // Win32's rounding MulDiv: 64-bit product, result to the nearest integer, -1 when
 // the divisor is 0 or the result does not fit.
 inline int MulDiv(int number, int numerator, int denominator) {
-    if (denominator == 0) return -1;
+    if (denominator == 0)
+        return -1;
     int64_t product = (int64_t)number * numerator;
     int64_t half = (denominator < 0 ? -(int64_t)denominator : denominator) / 2;
     bool negative = (product < 0) != (denominator < 0);
     int64_t magnitude = (product < 0 ? -product : product) + half;
     int64_t result = magnitude / (denominator < 0 ? -(int64_t)denominator : denominator);
-    if (negative) result = -result;
-    if (result > INT32_MAX || result < INT32_MIN) return -1;
+    if (negative)
+        result = -result;
+    if (result > INT32_MAX || result < INT32_MIN)
+        return -1;
     return (int)result;
 }
 
