@@ -111,28 +111,20 @@ STDMETHODIMP CMediaSample::SetTime(REFERENCE_TIME* pTimeStart, REFERENCE_TIME* p
 }
 
 STDMETHODIMP CMediaSample::IsSyncPoint() {
-    return (m_dwFlags & AM_SAMPLE_SPLICEPOINT) ? S_OK : S_FALSE;
+    return FlagAnswer(AM_SAMPLE_SPLICEPOINT);
 }
 
 STDMETHODIMP CMediaSample::SetSyncPoint(BOOL bIsSyncPoint) {
-    if (bIsSyncPoint) {
-        m_dwFlags |= AM_SAMPLE_SPLICEPOINT;
-    } else {
-        m_dwFlags &= ~AM_SAMPLE_SPLICEPOINT;
-    }
+    SetFlag(AM_SAMPLE_SPLICEPOINT, bIsSyncPoint);
     return S_OK;
 }
 
 STDMETHODIMP CMediaSample::IsPreroll() {
-    return (m_dwFlags & AM_SAMPLE_PREROLL) ? S_OK : S_FALSE;
+    return FlagAnswer(AM_SAMPLE_PREROLL);
 }
 
 STDMETHODIMP CMediaSample::SetPreroll(BOOL bIsPreroll) {
-    if (bIsPreroll) {
-        m_dwFlags |= AM_SAMPLE_PREROLL;
-    } else {
-        m_dwFlags &= ~AM_SAMPLE_PREROLL;
-    }
+    SetFlag(AM_SAMPLE_PREROLL, bIsPreroll);
     return S_OK;
 }
 
@@ -178,15 +170,11 @@ STDMETHODIMP CMediaSample::SetMediaType(AM_MEDIA_TYPE* pMediaType) {
 }
 
 STDMETHODIMP CMediaSample::IsDiscontinuity() {
-    return (m_dwFlags & AM_SAMPLE_DATADISCONTINUITY) ? S_OK : S_FALSE;
+    return FlagAnswer(AM_SAMPLE_DATADISCONTINUITY);
 }
 
 STDMETHODIMP CMediaSample::SetDiscontinuity(BOOL bDiscontinuity) {
-    if (bDiscontinuity) {
-        m_dwFlags |= AM_SAMPLE_DATADISCONTINUITY;
-    } else {
-        m_dwFlags &= ~AM_SAMPLE_DATADISCONTINUITY;
-    }
+    SetFlag(AM_SAMPLE_DATADISCONTINUITY, bDiscontinuity);
     return S_OK;
 }
 

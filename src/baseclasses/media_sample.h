@@ -57,6 +57,15 @@ public:
 protected:
     // Back to a fresh sample's properties, as the allocator hands it out.
     void ResetProperties();
+    // S_OK when the flag is set, else S_FALSE: the answer of the Is... methods.
+    HRESULT FlagAnswer(DWORD flag) const { return (m_dwFlags & flag) ? S_OK : S_FALSE; }
+    void SetFlag(DWORD flag, BOOL on) {
+        if (on) {
+            m_dwFlags |= flag;
+        } else {
+            m_dwFlags &= ~flag;
+        }
+    }
 
     CBaseAllocator* const m_pAllocator;
     BYTE* const m_pBuffer;
