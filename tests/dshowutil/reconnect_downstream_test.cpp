@@ -2,9 +2,12 @@
 #include "dshowutil/reconnect_downstream.h"
 
 #include <gtest/gtest.h>
+#include <uuids.h>
 
 #include <vector>
 
+#include "baseclasses/base_input_pin.h"
+#include "baseclasses/base_output_pin.h"
 #include "dshowutil/pin_chain.h"
 #include "graph_fixture.h"
 
@@ -14,6 +17,74 @@ ULONG RefCount(IUnknown* p) {
     p->AddRef();
     return p->Release();
 }
+
+// {6B1D2F40-8C52-4D3E-AF22-1E7A4C3B8D01}
+const CLSID kClsidTee = {
+    0x6b1d2f40, 0x8c52, 0x4d3e, {0xaf, 0x22, 0x1e, 0x7a, 0x4c, 0x3b, 0x8d, 0x01}};
+
+// One input and two outputs that offer the input's type; it never streams.
+class CTeeInput : public CBaseInputPin {
+public:
+    CTeeInput(CBaseFilter* filter, CCritSec* lock, HRESULT* phr)
+        : CBaseInputPin(TEXT("Tee input"), filter, lock, phr, L"In") {}
+    HRESULT CheckMediaType(const CMediaType* pmt) override {
+        return pmt->majortype == MEDIATYPE_Video ? S_OK : S_FALSE;
+    }
+};
+
+class CTeeOutput : public CBaseOutputPin {
+public:
+    CTeeOutput(CBaseFilter* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name,
+               const CTeeInput* input)
+        : CBaseOutputPin(TEXT("Tee output"), filter, lock, phr, name), m_input(input) {}
+    HRESULT CheckMediaType(const CMediaType* pmt) override {
+        return pmt->majortype == MEDIATYPE_Video ? S_OK : S_FALSE;
+    }
+    HRESULT GetMediaType(int position, CMediaType* pMediaType) override {
+        if (position < 0) {
+            return E_INVALIDARG;
+        }
+        if (position > 0 || !m_input->IsConnected()) {
+            return VFW_S_NO_MORE_ITEMS;
+        }
+        return pMediaType->Set(m_input->CurrentMediaType());
+    }
+    HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) override {
+        pRequest->cBuffers = 1;
+        pRequest->cbBuffer = 4096;
+        ALLOCATOR_PROPERTIES actual;
+        return pAlloc->SetProperties(pRequest, &actual);
+    }
+
+private:
+    const CTeeInput* const m_input;
+};
+
+class CTee : public CBaseFilter {
+public:
+    CTee() : CBaseFilter(TEXT("Tee"), nullptr, &m_lock, kClsidTee) {
+        HRESULT hr = S_OK;
+        m_in = new CTeeInput(this, &m_lock, &hr);
+        m_out1 = new CTeeOutput(this, &m_lock, &hr, L"Out1", m_in);
+        m_out2 = new CTeeOutput(this, &m_lock, &hr, L"Out2", m_in);
+    }
+    ~CTee() override {
+        delete m_out2;
+        delete m_out1;
+        delete m_in;
+    }
+    int GetPinCount() override { return 3; }
+    CBasePin* GetPin(int n) override {
+        CBasePin* pins[] = {m_in, m_out1, m_out2};
+        return n >= 0 && n < 3 ? pins[n] : nullptr;
+    }
+
+private:
+    CCritSec m_lock;
+    CTeeInput* m_in = nullptr;
+    CTeeOutput* m_out1 = nullptr;
+    CTeeOutput* m_out2 = nullptr;
+};
 
 class ReconnectTest : public GraphTest {
 protected:
@@ -197,6 +268,52 @@ TEST_F(ReconnectTest, DisconnectBasePinBreaksBothEnds) {
     EXPECT_TRUE(m_transform->GetPin(0)->IsConnected());
     DisconnectBasePin(m_transform->GetPin(1));  // unconnected: nothing
     EXPECT_EQ(S_OK, m_graph->ConnectDirect(TransformOut(), SinkIn(), nullptr));
+}
+
+TEST_F(ReconnectTest, EachBranchIsRecordedInFullBeforeTheNextOutputPin) {
+    // source -> tee; tee Out1 -> pass-through -> sink; tee Out2 -> second sink.
+    CTee* tee = new CTee();
+    VtComPtr<IBaseFilter> teeRef(tee);
+    CTestSink* sink2 = new CTestSink();
+    VtComPtr<IBaseFilter> sink2Ref(sink2);
+    ASSERT_EQ(S_OK, m_graph->AddFilter(teeRef.Get(), L"Tee"));
+    ASSERT_EQ(S_OK, m_graph->AddFilter(sink2Ref.Get(), L"Second sink"));
+    CMediaType typeA = VideoType(kFourccA, 64, 48);
+    ASSERT_EQ(S_OK, m_graph->ConnectDirect(SourceOut(), tee->GetPin(0), &typeA));
+    ASSERT_EQ(S_OK, m_graph->ConnectDirect(tee->GetPin(1), TransformIn(), nullptr));
+    ASSERT_EQ(S_OK, m_graph->ConnectDirect(TransformOut(), SinkIn(), nullptr));
+    ASSERT_EQ(S_OK, m_graph->ConnectDirect(tee->GetPin(2), sink2->Pin(), nullptr));
+    const ULONG teeBefore = RefCount(teeRef.Get());
+    const std::vector<ULONG> before = Counts();
+
+    std::vector<PinChainEntry> entries(8);
+    int count = 0;
+    ASSERT_EQ(S_OK, BuildPinChain(SourceOut(), entries.data(), &count, 8));
+    struct Expected {
+        IPin* pin;
+        IPin* peer;
+    };
+    const Expected order[] = {
+        {SourceOut(), tee->GetPin(0)},
+        {tee->GetPin(1), TransformIn()},
+        {TransformOut(), SinkIn()},  // Out1's branch in full
+        {tee->GetPin(2), sink2->Pin()},
+    };
+    ASSERT_EQ(4, count);
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(order[i].pin, entries[i].pin) << "entry " << i;
+        EXPECT_EQ(order[i].peer, entries[i].peer) << "entry " << i;
+    }
+    ReleasePinChain(entries.data(), count);
+
+    CMediaType typeB = VideoType(kFourccB, 32, 16);
+    EXPECT_EQ(S_OK, ReconnectDownstream(m_graph.Get(), SourceOut(), &typeB));
+    EXPECT_EQ(typeB.subtype, ConnectedSubtype(m_sink->Pin()));
+    EXPECT_EQ(typeB.subtype, ConnectedSubtype(sink2->Pin()));
+    EXPECT_EQ(teeBefore, RefCount(teeRef.Get()));
+    EXPECT_EQ(before, Counts());
+    ASSERT_EQ(S_OK, m_graph->RemoveFilter(teeRef.Get()));
+    ASSERT_EQ(S_OK, m_graph->RemoveFilter(sink2Ref.Get()));
 }
 
 }  // namespace
