@@ -9,6 +9,7 @@
 #include "baseclasses/base_input_pin.h"
 #include "baseclasses/base_output_pin.h"
 #include "dshowutil/pin_chain.h"
+#include "fake_graph.h"
 #include "graph_fixture.h"
 
 namespace {
@@ -314,6 +315,35 @@ TEST_F(ReconnectTest, EachBranchIsRecordedInFullBeforeTheNextOutputPin) {
     EXPECT_EQ(before, Counts());
     ASSERT_EQ(S_OK, m_graph->RemoveFilter(teeRef.Get()));
     ASSERT_EQ(S_OK, m_graph->RemoveFilter(sink2Ref.Get()));
+}
+
+TEST_F(ReconnectTest, GraphThatCannotBeControlledOrStoppedIsLeftAlone) {
+    CMediaType typeA = VideoType(kFourccA, 64, 48);
+    ConnectAll(&typeA);
+    const std::vector<ULONG> before = Counts();
+    CMediaType typeB = VideoType(kFourccB, 32, 16);
+    struct Case {
+        const char* name;
+        bool hasControl;
+        OAFilterState state;
+        HRESULT expected;
+        int stops;
+    };
+    const Case kCases[] = {
+        {"no IMediaControl", false, State_Running, E_NOINTERFACE, 0},
+        {"running graph that never stops", true, State_Running, VFW_E_NOT_STOPPED, 1},
+        {"paused graph that never stops", true, State_Paused, VFW_E_NOT_STOPPED, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CFakeGraph graph(c.hasControl, c.state);
+        EXPECT_EQ(c.expected, ReconnectDownstream(&graph, SourceOut(), &typeB));
+        EXPECT_EQ(c.stops, graph.Stops());
+        EXPECT_EQ(0, graph.Runs());
+        EXPECT_EQ(1u, graph.Refs()) << "the graph's interfaces all went back";
+        EXPECT_EQ(typeA.subtype, ConnectedSubtype(m_sink->Pin())) << "no pin touched";
+        EXPECT_EQ(before, Counts());
+    }
 }
 
 }  // namespace
