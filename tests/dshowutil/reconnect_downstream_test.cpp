@@ -346,4 +346,27 @@ TEST_F(ReconnectTest, GraphThatCannotBeControlledOrStoppedIsLeftAlone) {
     }
 }
 
+TEST(ReconnectOrphanPin, PinWithoutFilterRestartsTheRunningGraphAndFails) {
+    struct Case {
+        const char* name;
+        OAFilterState state;
+        OAFilterState after;
+        int runs;
+    };
+    const Case kCases[] = {
+        {"running graph runs again", State_Running, State_Running, 1},
+        {"paused graph stays stopped", State_Paused, State_Stopped, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CFakeGraph graph(true, c.state, true);
+        COrphanPin pin;
+        EXPECT_EQ(E_FAIL, ReconnectDownstream(&graph, &pin, nullptr));
+        EXPECT_EQ(c.after, graph.State());
+        EXPECT_EQ(c.runs, graph.Runs());
+        EXPECT_EQ(1u, graph.Refs());
+        EXPECT_EQ(1u, pin.Refs());
+    }
+}
+
 }  // namespace
