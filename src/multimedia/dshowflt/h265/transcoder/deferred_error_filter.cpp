@@ -29,7 +29,12 @@ CBasePin* CDeferredErrorFilter::GetPin(int n) {
             m_pOutput = nullptr;
         }
     }
-    // The base keeps its rule of both pins or none.
+    // Both pins or none: the base must not make a plain output pin in its place.
+    if (m_pOutput == nullptr) {
+        delete m_pInput;
+        m_pInput = nullptr;
+        return nullptr;
+    }
     return CTransformFilter::GetPin(n);
 }
 
