@@ -1,0 +1,18 @@
+// The name under which a filter is shown to a user.
+#pragma once
+
+#include <windows.h>
+#include <strmif.h>
+
+// Shown when a filter gives no name of its own.
+constexpr char kDefaultDisplayName[] = "Vorn Multimedia Component";
+
+// The filter's display name, NUL-terminated narrow text in the thread's ANSI code page,
+// into name (cb bytes): from IComponentName, else the class's registered name, else the
+// FILTER_INFO name. 0 when one of those gave the name, 1 when the default text was
+// written. A name longer than the buffer is cut to fit.
+int GetFilterDisplayName(IBaseFilter* filter, char* name, int cb);
+
+// The same for any object that answers IBaseFilter; else the query's failure code, with
+// name untouched.
+HRESULT GetObjectDisplayName(IUnknown* object, char* name, int cb);
