@@ -117,6 +117,16 @@ TEST_F(ClsidNameTest, HostileValuesAreReadWithinBounds) {
     }
 }
 
+TEST_F(ClsidNameTest, KeyWithoutADefaultValueHasNoName) {
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CLASSES_ROOT, kTestKey, 0, nullptr, 0,
+                                             KEY_SET_VALUE, nullptr, &key, nullptr));
+    RegCloseKey(key);
+    char dst[16] = "untouched";
+    EXPECT_FALSE(GuidToFriendlyName(&kTestClsid, dst, sizeof(dst)));
+    EXPECT_STREQ("untouched", dst);
+}
+
 TEST_F(ClsidNameTest, OverlongClassTextOpensNoOtherKey) {
     SetName(L"Vorn Test Class");
     // A text whose key path would not fit: cut, it would name the registered key.
