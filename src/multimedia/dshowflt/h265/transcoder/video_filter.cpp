@@ -1,0 +1,401 @@
+#include "multimedia/dshowflt/h265/transcoder/video_filter.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+#include "baseclasses/com_ptr.h"
+#include "baseclasses/transform_input_pin.h"
+#include "buffers/buffer.h"
+#include "dshowutil/video_format.h"
+#include "hevc/h265_box_to_nalu.h"
+#include "hevc/h265_nalu_to_box.h"
+#include "multimedia/dshowflt/h265/transcoder/h265_codec_data.h"
+#include "multimedia/dshowflt/h265/transcoder/h265_media_types.h"
+#include "multimedia/dshowflt/h265/transcoder/h265_subtypes.h"
+#include "multimedia/dshowflt/h265/transcoder/video_filter_output_pin.h"
+#include "trace/trace.h"
+
+namespace {
+
+// The output allocator's single buffer: twice a 24-bit RGB picture, never below this.
+constexpr LONG kMinOutputBufferBytes = 200;
+constexpr LONG kOutputBufferCount = 1;
+// AvgTimePerFrame sits at byte 40 of VIDEOINFOHEADER, VIDEOINFOHEADER2 and
+// MPEG2VIDEOINFO alike.
+constexpr ULONG kAvgTimePerFrameOffset = 40;
+
+bool IsAnnexBType(const CMediaType& mt) {
+    return IsH265Subtype(mt.Subtype());
+}
+
+// The input's frame duration, 0 when its block does not hold one.
+REFERENCE_TIME GetAvgTimePerFrame(const CMediaType& mt) {
+    if (GetVideoFormatKind(mt.FormatType()) == kVideoFormatOther || mt.pbFormat == nullptr ||
+        mt.cbFormat < kAvgTimePerFrameOffset + sizeof(REFERENCE_TIME)) {
+        return 0;
+    }
+    REFERENCE_TIME duration = 0;
+    std::memcpy(&duration, mt.pbFormat + kAvgTimePerFrameOffset, sizeof(duration));
+    return duration;
+}
+
+// The NAL length size of a length-prefixed type's record; 0 when it has no record
+// that can be read.
+BYTE RecordNalLengthSize(const CMediaType& mt) {
+    const BYTE* data = nullptr;
+    DWORD length = 0;
+    if (FAILED(GetHvcCPayload(&mt, &data, &length)) || data == nullptr || length == 0 ||
+        length > static_cast<DWORD>(INT_MAX)) {
+        return 0;
+    }
+    CBuffer sets;
+    BYTE nalLengthSize = 0;
+    if (FAILED(HvcCToAnnexB(data, static_cast<int>(length), &sets, &nalLengthSize))) {
+        return 0;
+    }
+    return nalLengthSize;
+}
+
+}  // namespace
+
+CVideoFilter::CVideoFilter(const TCHAR* name, IUnknown* outer, HRESULT* phr)
+    : CDeferredErrorFilter(name, outer, CLSID_VornH265Transcoder) {
+    HRESULT hr = S_OK;
+    m_pInput = new (std::nothrow) CTransformInputPin(TEXT("Input"), this, &hr, L"Input");
+    if (m_pInput != nullptr && SUCCEEDED(hr)) {
+        m_pOutput = new (std::nothrow) CVideoFilterOutputPin(TEXT("Output"), this, &hr, L"Output");
+    }
+    if (m_pInput == nullptr || m_pOutput == nullptr || FAILED(hr)) {
+        delete m_pOutput;
+        m_pOutput = nullptr;
+        delete m_pInput;
+        m_pInput = nullptr;
+        if (SUCCEEDED(hr))
+            hr = E_OUTOFMEMORY;
+    }
+    if (phr != nullptr && FAILED(hr))
+        *phr = hr;
+}
+
+CVideoFilter::~CVideoFilter() = default;
+
+HRESULT CVideoFilter::CheckInputType(const CMediaType* mtIn) {
+    if (mtIn == nullptr)
+        return E_POINTER;
+    if (GetVideoFormatKind(mtIn->FormatType()) == kVideoFormatOther) {
+        TraceError(" Not Expected Input Format", __LINE__, __FILE__);
+        return E_INVALIDARG;
+    }
+    if (!IsEqualGUID(*mtIn->Type(), MEDIATYPE_Video)) {
+        TraceError("!IsEqualGUID( *mtIn->Type(), MEDIATYPE_Video )", __LINE__, __FILE__);
+        return E_INVALIDARG;
+    }
+    if (!IsH265Subtype(mtIn->Subtype()) && !IsBoxSubtype(mtIn->Subtype())) {
+        TraceError("Not MEDIASUBTYPE_h265/MEDIASUBTYPE_hvc1", __LINE__, __FILE__);
+        return E_INVALIDARG;
+    }
+    // The transcoder reads 4-byte length fields only; a stream with other lengths
+    // would come out as garbage.
+    if (IsBoxSubtype(mtIn->Subtype())) {
+        const BYTE nalLengthSize = RecordNalLengthSize(*mtIn);
+        if (nalLengthSize != 0 && nalLengthSize != kTranscoderNalLengthSize) {
+            TraceError("NAL length size not 4", __LINE__, __FILE__);
+            return E_INVALIDARG;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CVideoFilter::CheckTransform(const CMediaType* mtIn, const CMediaType* mtOut) {
+    if (mtIn == nullptr || mtOut == nullptr)
+        return E_POINTER;
+    if (!IsEqualGUID(*mtOut->Type(), MEDIATYPE_Video)) {
+        TraceError("!IsEqualGUID( *mtOut->Type(), MEDIATYPE_Video )", __LINE__, __FILE__);
+        return E_INVALIDARG;
+    }
+    if (IsEqualGUID(*mtIn->Subtype(), *mtOut->Subtype()))
+        return S_OK;
+    if (IsH265Subtype(mtIn->Subtype())) {
+        if (IsBoxSubtype(mtOut->Subtype()))
+            return S_OK;
+        TraceError("Not ISOMEDIATYPE_hev1", __LINE__, __FILE__);
+        return E_INVALIDARG;
+    }
+    if (IsBoxSubtype(mtIn->Subtype())) {
+        if (IsH265Subtype(mtOut->Subtype()))
+            return S_OK;
+        TraceError("Not MEDIASUBTYPE_h265", __LINE__, __FILE__);
+        return E_INVALIDARG;
+    }
+    TraceError("Invalid Input Subtype", __LINE__, __FILE__);
+    return E_INVALIDARG;
+}
+
+HRESULT CVideoFilter::GetMediaType(int position, CMediaType* pMediaType) {
+    if (pMediaType == nullptr)
+        return E_POINTER;
+    if (m_pInput == nullptr || !m_pInput->IsConnected()) {
+        TraceError("FALSE == m_pInput->IsConnected()", __LINE__, __FILE__);
+        return E_UNEXPECTED;
+    }
+    if (position < 0) {
+        TraceError("iPosition < 0", __LINE__, __FILE__);
+        return E_INVALIDARG;
+    }
+    const CMediaType& input = m_pInput->CurrentMediaType();
+    const bool annexB = IsAnnexBType(input);
+    H265MediaForm form = kH265FormAnnexB;
+    if (position == 0) {
+        return pMediaType->Set(input);
+    } else if (annexB && position == 1) {
+        form = kH265FormIsoHev1;
+    } else if (annexB && position == 2) {
+        form = kH265FormHev1;
+    } else if (!annexB && position == 1) {
+        form = kH265FormAnnexB;
+    } else {
+        return VFW_S_NO_MORE_ITEMS;
+    }
+    HRESULT hr = pMediaType->Set(input);
+    if (FAILED(hr))
+        return hr;
+    return ConvertH265MediaType(pMediaType, form);
+}
+
+HRESULT CVideoFilter::SetMediaType(PIN_DIRECTION direction, const CMediaType* /*pmt*/) {
+    if (direction != PINDIR_INPUT || m_pOutput == nullptr || !m_pOutput->IsConnected()) {
+        return S_OK;
+    }
+    // A new input type moves the output to pass-through with that type.
+    CMediaType first;
+    if (GetMediaType(0, &first) == S_OK) {
+        m_pOutput->CurrentMediaType() = first;
+        ReconnectPin(m_pOutput, &first);
+    }
+    return S_OK;
+}
+
+HRESULT CVideoFilter::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROPERTIES* pprop) {
+    if (pAllocator == nullptr || pprop == nullptr)
+        return E_POINTER;
+    if (m_pInput == nullptr || !m_pInput->IsConnected() ||
+        !IsEqualGUID(*m_pInput->CurrentMediaType().Type(), MEDIATYPE_Video)) {
+        return TraceHResult(E_UNEXPECTED, __LINE__, __FILE__);
+    }
+    const BITMAPINFOHEADER* header = GetBitmapInfoHeader(&m_pOutput->CurrentMediaType());
+    if (header == nullptr)
+        return TraceHResult(E_UNEXPECTED, __LINE__, __FILE__);
+    // In 64 bits: width and height come from an outside format block.
+    const long long width = std::llabs(static_cast<long long>(header->biWidth));
+    const long long height = std::llabs(static_cast<long long>(header->biHeight));
+    const long long rgbStride = (width * 3 + 3) / 4 * 4;
+    long long size = 2 * rgbStride * height;
+    if (size > 0x7FFFFFFFLL)
+        return TraceHResult(E_UNEXPECTED, __LINE__, __FILE__);
+    if (size < kMinOutputBufferBytes)
+        size = kMinOutputBufferBytes;
+    pprop->cBuffers = kOutputBufferCount;
+    pprop->cbBuffer = static_cast<LONG>(size);
+    ALLOCATOR_PROPERTIES actual = {};
+    HRESULT hr = pAllocator->SetProperties(pprop, &actual);
+    if (FAILED(hr))
+        return TraceHResult(hr, __LINE__, __FILE__);
+    if (actual.cBuffers < pprop->cBuffers || actual.cbBuffer < pprop->cbBuffer) {
+        return TraceHResult(E_FAIL, __LINE__, __FILE__);
+    }
+    return S_OK;
+}
+
+HRESULT CVideoFilter::StartStreaming() {
+    HRESULT hr = CDeferredErrorFilter::StartStreaming();
+    if (FAILED(hr))
+        return hr;
+    m_pTranscoder.reset();
+    if (m_pInput->CurrentMediaType() == m_pOutput->CurrentMediaType())
+        return S_OK;
+    return SetUpTranscoder();
+}
+
+HRESULT CVideoFilter::SetUpTranscoder() {
+    const CMediaType& input = m_pInput->CurrentMediaType();
+    const bool annexB = IsAnnexBType(input);
+    std::unique_ptr<IH26xTranscoder> transcoder;
+    if (annexB) {
+        transcoder.reset(new (std::nothrow) CH265NaluToBoxTranscoder());
+    } else {
+        transcoder.reset(new (std::nothrow) CH265BoxToNaluTranscoder());
+    }
+    if (!transcoder)
+        return E_OUTOFMEMORY;
+    transcoder->Init(this, GetAvgTimePerFrame(input));
+    if (!annexB) {
+        HRESULT hr = S_OK;
+        CMediaType converted(input, &hr);
+        if (SUCCEEDED(hr))
+            hr = ConvertH265MediaType(&converted, kH265FormAnnexB);
+        const BYTE* data = nullptr;
+        DWORD length = 0;
+        if (SUCCEEDED(hr))
+            hr = GetHvcCPayload(&converted, &data, &length);
+        if (SUCCEEDED(hr) && data != nullptr && length > 0 &&
+            length <= static_cast<DWORD>(0x7FFFFFFF)) {
+            transcoder->SetSequenceHeader(data, static_cast<LONG>(length));
+        }
+    }
+    m_pTranscoder = std::move(transcoder);
+    return S_OK;
+}
+
+HRESULT CVideoFilter::StopStreaming() {
+    m_pTranscoder.reset();
+    return S_OK;
+}
+
+HRESULT CVideoFilter::Receive(IMediaSample* pSample) {
+    CAutoLock lock(&m_csReceive);
+    if (!m_pTranscoder)
+        return CDeferredErrorFilter::Receive(pSample);
+    if (pSample == nullptr)
+        return E_POINTER;
+    cMediaSampleContainer props;
+    props.m_dwStream = 0;
+    const bool sync = pSample->IsSyncPoint() == S_OK;
+    if (sync)
+        props.m_dwFlags |= SAMPLE_FLAG_SYNCPOINT;
+    if (pSample->IsDiscontinuity() == S_OK)
+        props.m_dwFlags |= SAMPLE_FLAG_DISCONTINUITY;
+    REFERENCE_TIME start = 0;
+    REFERENCE_TIME stop = 0;
+    if (SUCCEEDED(pSample->GetTime(&start, &stop))) {
+        props.m_dwFlags |= SAMPLE_FLAG_TIMEVALID;
+        props.m_tStart = start;
+        props.m_tStop = stop;
+    }
+    props.m_dwPictureType = sync ? kPictureTypeI : kPictureTypeOther;
+    BYTE* data = nullptr;
+    HRESULT hr = pSample->GetPointer(&data);
+    const LONG length = pSample->GetActualDataLength();
+    // A sample whose bytes cannot be read is refused rather than taken as empty.
+    if (FAILED(hr) || data == nullptr || length < 0 || length > pSample->GetSize()) {
+        return TraceHResult(FAILED(hr) ? hr : E_UNEXPECTED, __LINE__, __FILE__);
+    }
+    if (sync)
+        m_pTranscoder->OnSyncPoint();
+    m_pTranscoder->Transcode(data, data + length, &props);
+    return S_OK;
+}
+
+HRESULT CVideoFilter::EndOfStream() {
+    CAutoLock lock(&m_csReceive);
+    TracePrintf("\n EndOfStream() ");
+    if (m_pTranscoder)
+        m_pTranscoder->EndOfStream();
+    return CDeferredErrorFilter::EndOfStream();
+}
+
+HRESULT CVideoFilter::EndFlush() {
+    {
+        // The input pin refuses samples from BeginFlush on, so the streaming thread
+        // is out of Receive once this lock is ours.
+        CAutoLock lock(&m_csReceive);
+        if (m_pTranscoder)
+            m_pTranscoder->Reset();
+    }
+    return CDeferredErrorFilter::EndFlush();
+}
+
+HRESULT CVideoFilter::Transform(IMediaSample* pIn, IMediaSample* pOut) {
+    BYTE* src = nullptr;
+    BYTE* dst = nullptr;
+    HRESULT hr = pIn->GetPointer(&src);
+    if (SUCCEEDED(hr))
+        hr = pOut->GetPointer(&dst);
+    if (FAILED(hr))
+        return TraceHResult(hr, __LINE__, __FILE__);
+    const LONG length = pIn->GetActualDataLength();
+    if (length < 0 || length > pOut->GetSize()) {
+        return TraceHResult(E_UNEXPECTED, __LINE__, __FILE__);
+    }
+    std::memcpy(dst, src, static_cast<size_t>(length));
+    return pOut->SetActualDataLength(length);
+}
+
+HRESULT CVideoFilter::InitializeTranscodedSample(IMediaSample** out) {
+    *out = nullptr;
+    const AM_SAMPLE2_PROPERTIES* props = m_pInput->SampleProps();
+    DWORD flags = m_bSampleSkipped ? AM_GBF_PREVFRAMESKIPPED : 0;
+    if (!(props->dwSampleFlags & AM_SAMPLE_SPLICEPOINT))
+        flags |= AM_GBF_NOTASYNCPOINT;
+    REFERENCE_TIME start = props->tStart;
+    REFERENCE_TIME stop = props->tStop;
+    VtComPtr<IMediaSample> sample;
+    HRESULT hr = m_pOutput->GetDeliveryBuffer(
+        sample.Out(), (props->dwSampleFlags & AM_SAMPLE_TIMEVALID) ? &start : nullptr,
+        (props->dwSampleFlags & AM_SAMPLE_STOPVALID) ? &stop : nullptr, flags);
+    if (FAILED(hr))
+        return TraceHResult(hr, __LINE__, __FILE__);
+    VtComPtr<IMediaSample2> sample2;
+    if (SUCCEEDED(sample->QueryInterface(IID_IMediaSample2, sample2.OutVoid()))) {
+        AM_SAMPLE2_PROPERTIES outProps;
+        hr = sample2->GetProperties(offsetof(AM_SAMPLE2_PROPERTIES, tStart),
+                                    reinterpret_cast<BYTE*>(&outProps));
+        if (FAILED(hr))
+            return hr;
+        outProps.dwTypeSpecificFlags = props->dwTypeSpecificFlags;
+        // A transcoded unit is not where the input's discontinuity or type change was.
+        outProps.dwSampleFlags =
+            (outProps.dwSampleFlags & AM_SAMPLE_TYPECHANGED) |
+            (props->dwSampleFlags & ~(AM_SAMPLE_DATADISCONTINUITY | AM_SAMPLE_TYPECHANGED));
+        outProps.tStart = props->tStart;
+        outProps.tStop = props->tStop;
+        outProps.cbData = offsetof(AM_SAMPLE2_PROPERTIES, dwStreamId);
+        hr = sample2->SetProperties(offsetof(AM_SAMPLE2_PROPERTIES, dwStreamId),
+                                    reinterpret_cast<BYTE*>(&outProps));
+        if (FAILED(hr))
+            return hr;
+    } else {
+        if (props->dwSampleFlags & AM_SAMPLE_TIMEVALID) {
+            sample->SetTime(&start, (props->dwSampleFlags & AM_SAMPLE_STOPVALID) ? &stop : nullptr);
+        }
+        if (props->dwSampleFlags & AM_SAMPLE_SPLICEPOINT)
+            sample->SetSyncPoint(TRUE);
+    }
+    if (props->dwSampleFlags & AM_SAMPLE_DATADISCONTINUITY)
+        m_bSampleSkipped = FALSE;
+    *out = sample.Detach();
+    return S_OK;
+}
+
+HRESULT CVideoFilter::WritePacket(DWORD /*stream*/, const BYTE* data, LONG length,
+                                  REFERENCE_TIME tStart, REFERENCE_TIME tStop, DWORD flags,
+                                  LONG /*length2*/, LONG /*length3*/, DWORD pictureType) {
+    IMemInputPin* downstream = m_pOutput->ConnectedInput();
+    if (downstream == nullptr)
+        return VFW_E_NOT_CONNECTED;
+    if (length < 0 || (length > 0 && data == nullptr)) {
+        return TraceHResult(E_INVALIDARG, __LINE__, __FILE__);
+    }
+    VtComPtr<IMediaSample> sample;
+    HRESULT hr = InitializeTranscodedSample(sample.Out());
+    if (FAILED(hr))
+        return TraceHResult(hr, __LINE__, __FILE__);
+    BYTE* dst = nullptr;
+    hr = sample->GetPointer(&dst);
+    if (FAILED(hr))
+        return TraceHResult(hr, __LINE__, __FILE__);
+    if (length > sample->GetSize())
+        return TraceHResult(E_UNEXPECTED, __LINE__, __FILE__);
+    if (flags & SAMPLE_FLAG_TIMEVALID)
+        sample->SetTime(&tStart, &tStop);
+    sample->SetSyncPoint(pictureType == kPictureTypeI);
+    if (length > 0)
+        std::memcpy(dst, data, static_cast<size_t>(length));
+    sample->SetActualDataLength(length);
+    hr = downstream->Receive(sample.Get());
+    if (FAILED(hr))
+        TraceHResult(hr, __LINE__, __FILE__);
+    return hr;
+}

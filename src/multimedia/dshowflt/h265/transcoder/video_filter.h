@@ -1,0 +1,56 @@
+// CVideoFilter: the "Vorn H265 Transcoder" transform filter. It takes H.265 in either
+// carriage form (Annex B or length-prefixed with an hvcC record), offers the input
+// type unchanged and the other form, and at the start of streaming either passes the
+// samples through or converts them with one transcoder, whose finished units it
+// delivers downstream as their IMultiplexer sink.
+#pragma once
+
+#include <memory>
+
+#include "hevc/h26x_transcoder.h"
+#include "hevc/multiplexer.h"
+#include "multimedia/dshowflt/h265/transcoder/deferred_error_filter.h"
+
+// {6E2B7C51-3A4D-4E8F-9B1C-0D5A7E3F2C81}
+inline constexpr GUID CLSID_VornH265Transcoder = {
+    0x6e2b7c51, 0x3a4d, 0x4e8f, {0x9b, 0x1c, 0x0d, 0x5a, 0x7e, 0x3f, 0x2c, 0x81}};
+
+// The NAL length size the length-prefixed-to-Annex-B transcoder reads
+// (ISO/IEC 14496-15 8.3.3.1: lengthSizeMinusOne + 1).
+constexpr BYTE kTranscoderNalLengthSize = 4;
+
+class CVideoFilter : public CDeferredErrorFilter, public IMultiplexer {
+public:
+    // Makes both pins; *phr is E_OUTOFMEMORY when one cannot be made.
+    CVideoFilter(const TCHAR* name, IUnknown* outer, HRESULT* phr);
+    ~CVideoFilter() override;
+
+    HRESULT CheckInputType(const CMediaType* mtIn) override;
+    HRESULT CheckTransform(const CMediaType* mtIn, const CMediaType* mtOut) override;
+    HRESULT GetMediaType(int position, CMediaType* pMediaType) override;
+    HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType* pmt) override;
+    HRESULT DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROPERTIES* pprop) override;
+    HRESULT StartStreaming() override;
+    HRESULT StopStreaming() override;
+
+    // Pass-through: the base's Receive. Transcoding: the sample's bytes go to the
+    // transcoder, whose finished units leave through WritePacket before this returns.
+    HRESULT Receive(IMediaSample* pSample) override;
+    HRESULT EndOfStream() override;
+    // A flush drops the transcoder's partly assembled output.
+    HRESULT EndFlush() override;
+    // Pass-through copy; E_UNEXPECTED for an input longer than the output sample.
+    HRESULT Transform(IMediaSample* pIn, IMediaSample* pOut) override;
+
+    HRESULT WritePacket(DWORD stream, const BYTE* data, LONG length, REFERENCE_TIME tStart,
+                        REFERENCE_TIME tStop, DWORD flags, LONG length2, LONG length3,
+                        DWORD pictureType) override;
+
+private:
+    // An output sample carrying the properties of the input sample being received
+    // (at end of stream, of the last one), without its discontinuity.
+    HRESULT InitializeTranscodedSample(IMediaSample** out);
+    HRESULT SetUpTranscoder();
+
+    std::unique_ptr<IH26xTranscoder> m_pTranscoder;  // null: stopped or pass-through
+};
