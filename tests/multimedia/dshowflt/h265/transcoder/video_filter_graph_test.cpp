@@ -358,3 +358,47 @@ TEST_F(VideoFilterGraphTest, UnitsLongerThanTheOutputBufferAreDroppedAndTheRestG
 }
 
 }  // namespace
+
+// The test thread feeds the filter's input pin itself, so that a flush falls between
+// two samples it chooses.
+class VideoFilterFlushTest : public VideoFilterGraphTest {
+protected:
+    void Send(IMemInputPin* in, const SampleSpec& spec) {
+        VtComPtr<IMediaSample> sample;
+        ASSERT_EQ(S_OK, m_source->Pin()->Allocator()->GetBuffer(sample.Out(), nullptr, nullptr, 0));
+        BYTE* data = nullptr;
+        ASSERT_EQ(S_OK, sample->GetPointer(&data));
+        std::memcpy(data, spec.bytes.data(), spec.bytes.size());
+        sample->SetActualDataLength(static_cast<LONG>(spec.bytes.size()));
+        EXPECT_EQ(S_OK, in->Receive(sample.Get()));
+    }
+};
+
+TEST_F(VideoFilterFlushTest, AFlushDropsThePartlyAssembledPicture) {
+    const Clip clip = LoadClip("main_idr");
+    const std::vector<SampleSpec> samples = Chunks(clip.stream);
+    CH265NaluToBoxTranscoder direct;
+    const auto expected = RunDirect(&direct, Bytes(), samples);
+    // The parameter sets and the start of the first picture's slice.
+    ASSERT_GT(clip.stream.size(), kChunkBytes);
+    Connect(AnnexBType(clip), MEDIASUBTYPE_hev1, samples);
+    m_source->Pin()->m_samples.clear();
+    ASSERT_TRUE(SUCCEEDED(m_control->Pause()));
+    // The source of no samples sends its end of stream first; the flush clears it.
+    const DWORD started = GetTickCount();
+    while (!m_source->Pin()->m_sentEndOfStream && GetTickCount() - started < kFirstSampleWaitMs) {
+        Sleep(5);
+    }
+    ASSERT_TRUE(m_source->Pin()->m_sentEndOfStream);
+    VtComPtr<IMemInputPin> in;
+    ASSERT_EQ(S_OK, FilterIn()->QueryInterface(IID_IMemInputPin, in.OutVoid()));
+    ASSERT_EQ(S_OK, FilterIn()->BeginFlush());
+    ASSERT_EQ(S_OK, FilterIn()->EndFlush());
+    Send(in.Get(), samples[0]);
+    ASSERT_EQ(S_OK, FilterIn()->BeginFlush());
+    ASSERT_EQ(S_OK, FilterIn()->EndFlush());
+    for (const SampleSpec& s : samples)
+        Send(in.Get(), s);
+    EXPECT_EQ(S_OK, FilterIn()->EndOfStream());
+    ExpectPackets(expected);
+}
