@@ -402,3 +402,89 @@ TEST_F(VideoFilterFlushTest, AFlushDropsThePartlyAssembledPicture) {
     EXPECT_EQ(S_OK, FilterIn()->EndOfStream());
     ExpectPackets(expected);
 }
+
+TEST_F(VideoFilterGraphTest, OutputPinProposesTheInputTypeThenTheOtherForm) {
+    const Clip clip = LoadClip("main_idr");
+    const Bytes record = FfmpegRecordByOurRule(clip.ffmpegHev1);
+    std::vector<Bytes> recordUnits;
+    HvcCRecord parsed;
+    std::string error;
+    ASSERT_TRUE(ReadHvcCRecord(clip.ffmpegHvc1, &parsed, &error)) << error;
+    for (const HvcCArray& a : parsed.arrays) {
+        for (const auto& u : a.units)
+            recordUnits.push_back(WithoutTrailingZeros(u));
+    }
+    CMediaType noCodecData;
+    SetMediaType(&noCodecData, MEDIASUBTYPE_h265, FORMAT_VideoInfo,
+                 MakeFormatBlock(Layout::kVideoInfo, Bytes(), kFourcc_h265));
+    struct Proposal {
+        GUID subtype;
+        Bytes codecData;  // empty: not compared
+    };
+    struct Case {
+        const char* name;
+        CMediaType input;
+        std::vector<Proposal> proposals;
+    };
+    const Case kCases[] = {
+        {"Annex B with its parameter sets",
+         AnnexBType(clip),
+         {{MEDIASUBTYPE_h265, Bytes()},
+          {ISOMEDIATYPE_hev1, HvcCBox(record)},
+          {MEDIASUBTYPE_hev1, record}}},
+        {"Annex B without codec data", noCodecData, {{MEDIASUBTYPE_h265, Bytes()}}},
+        {"hvc1 record",
+         RecordType(clip.ffmpegHvc1),
+         {{MEDIASUBTYPE_hvc1, clip.ffmpegHvc1}, {MEDIASUBTYPE_h265, AnnexB(recordUnits)}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_source->Pin()->m_types = {c.input};
+        ASSERT_EQ(S_OK, m_graph->ConnectDirect(SourceOut(), FilterIn(), &c.input));
+        VtComPtr<IEnumMediaTypes> types;
+        ASSERT_EQ(S_OK, FilterOut()->EnumMediaTypes(types.Out()));
+        std::vector<CMediaType> got;
+        AM_MEDIA_TYPE* mt = nullptr;
+        while (types->Next(1, &mt, nullptr) == S_OK) {
+            got.emplace_back(*mt);
+            DeleteMediaType(mt);
+        }
+        ASSERT_EQ(c.proposals.size(), got.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_TRUE(IsEqualGUID(c.proposals[i].subtype, *got[i].Subtype())) << i;
+            if (!c.proposals[i].codecData.empty()) {
+                Bytes data = VideoInfoCodecData(got[i]);
+                if (IsEqualGUID(MEDIASUBTYPE_h265, c.proposals[i].subtype)) {
+                    std::vector<Bytes> units;
+                    for (const Unit& u : SplitAnnexB(data))
+                        units.push_back(u.bytes);
+                    data = AnnexB(units);
+                }
+                EXPECT_EQ(c.proposals[i].codecData, data) << i;
+            }
+        }
+        CMediaType probe;
+        EXPECT_EQ(E_INVALIDARG, m_filter->GetMediaType(-1, &probe));
+        m_graph->Disconnect(SourceOut());
+        m_graph->Disconnect(FilterIn());
+        EXPECT_EQ(E_UNEXPECTED, m_filter->GetMediaType(0, &probe));
+    }
+}
+
+TEST_F(VideoFilterGraphTest, PassThroughOfASampleLongerThanTheOutputBufferAbortsTheGraph) {
+    const Clip clip = LoadClip("main_idr");
+    CMediaType tiny = AnnexBType(clip);
+    const LONG two = 2;
+    std::memcpy(tiny.pbFormat + kBiWidthOffset, &two, sizeof(two));
+    std::memcpy(tiny.pbFormat + kBiHeightOffset, &two, sizeof(two));
+    // One sample that fits the 200-byte buffer, then one that does not.
+    const std::vector<SampleSpec> samples = {Chunk(clip.stream, 0, kTinyBufferBytes),
+                                             Chunk(clip.stream, 0, kTinyBufferBytes + 1)};
+    Connect(tiny, MEDIASUBTYPE_h265, samples);
+    ASSERT_TRUE(SUCCEEDED(m_control->Run()));
+    EXPECT_EQ(EC_ERRORABORT, WaitForEnd());
+    EXPECT_TRUE(SUCCEEDED(m_control->Stop()));
+    const std::vector<ReceivedSample> got = m_sink->Received();
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(samples[0].bytes, got[0].bytes);
+}
