@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The graph harness end to end under Wine, judged by ffmpeg's decoder: every clip to
+# boxed and bare hev1 samples and back to Annex B (whole and in awkward pieces) must
+# decode to the committed frame MD5s; pass-through must give the input's bytes back;
+# bad input must fail with one line. The checks that need the transcoder are skipped,
+# with exit code 77, while CreateH265TranscoderFilter answers E_NOTIMPL.
+set -uo pipefail
+exe=$1
+data=$2
+scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+checks=0
+# The harness's exit code for a transcoder that is not built yet.
+no_filter=3
+
+graph() { bash "$scripts/wine-run" "$exe" "$@"; }
+
+decoded_md5s() { ffmpeg -v error -i "$1" -f framemd5 - 2>/dev/null | grep -v '^#' | awk -F, '{print $NF}'; }
+committed_md5s() { grep -v '^#' "$1" | awk -F, '{print $NF}'; }
+
+check() {  # name, command...
+    local name=$1
+    shift
+    checks=$((checks + 1))
+    if ! "$@"; then
+        echo "FAIL: $name"
+        failures=$((failures + 1))
+    fi
+}
+
+same_pictures() {  # annexb file, clip
+    [ -s "$1" ] && [ "$(decoded_md5s "$1")" = "$(committed_md5s "$data/clips/$2.framemd5")" ]
+}
+
+# Annex B -> samples (boxed or bare hev1) -> Annex B, through the graph both times.
+round_trip() {  # clip, --to target, chunk plan
+    local base="$tmp/$1.$2.${3//:/_}"
+    graph "$data/clips/$1.h265" "$base.h265s" --to "$2" --chunk "$3" >/dev/null &&
+        graph "$base.h265s" "$base.h265" --to h265 >/dev/null && same_pictures "$base.h265" "$1"
+}
+
+from_ffmpeg_hvc1() {  # clip: ffmpeg's hvc1 samples carry no parameter sets in band
+    local ab="$tmp/$1.ff.h265"
+    graph "$data/clips/$1.hvc1.h265s" "$ab" --to h265 >/dev/null && same_pictures "$ab" "$1"
+}
+
+pass_through_is_identical() {  # input file, chunk plan
+    local out="$tmp/same.$(basename "$1").${2//:/_}"
+    graph "$1" "$out" --to same --chunk "$2" >/dev/null && cmp -s "$1" "$out"
+}
+
+fails_with_one_line() {  # command...
+    local err
+    err=$("$@" 2>&1 >/dev/null)
+    local status=$?
+    [ $status -ne 0 ] && [ $status -ne $no_filter ] && [ -n "$err" ] &&
+        [ "$(printf '%s\n' "$err" | wc -l)" -eq 1 ]
+}
+
+if ! command -v ffmpeg >/dev/null; then
+    echo "ffmpeg is missing: run scripts/setup"
+    exit 1
+fi
+
+# Bad input is refused before the graph is built, so these run without the transcoder.
+head -c 4000 /dev/urandom >"$tmp/noise.h265"
+: >"$tmp/empty.h265"
+printf 'H265SMP1hev1\0\0\0\5abc' >"$tmp/short.h265s"
+printf 'H265SMP1avc1\0\0\0\0' >"$tmp/avc1.h265s"
+clip="$data/clips/main_idr.h265"
+check "no parameter sets" fails_with_one_line graph "$tmp/noise.h265" "$tmp/x" --to hev1
+check "empty input" fails_with_one_line graph "$tmp/empty.h265" "$tmp/x" --to hev1
+check "missing input" fails_with_one_line graph "$tmp/none.h265" "$tmp/x" --to hev1
+check "record past the end" fails_with_one_line graph "$tmp/short.h265s" "$tmp/x" --to h265
+check "not an H.265 sample entry" fails_with_one_line graph "$tmp/avc1.h265s" "$tmp/x" --to h265
+check "unknown target" fails_with_one_line graph "$clip" "$tmp/x" --to hvc2
+check "bad chunk" fails_with_one_line graph "$clip" "$tmp/x" --to hev1 --chunk 0
+check "no target" fails_with_one_line graph "$clip" "$tmp/x"
+
+# Is the transcoder there? The harness says so in one line when it is not.
+probe_err=$(graph "$clip" "$tmp/probe.h265" --to same 2>&1 >/dev/null)
+probe_status=$?
+if [ $probe_status -eq $no_filter ]; then
+    check "no transcoder is told in one line" \
+        [ "$(printf '%s\n' "$probe_err" | wc -l)" -eq 1 -a -n "$probe_err" ]
+    echo "h265graph: $((checks - failures)) passed, $failures failed"
+    if [ $failures -eq 0 ]; then
+        echo "SKIP: the graph checks wait for the transcoder: $probe_err"
+        exit 77
+    fi
+    exit 1
+fi
+
+for clip in $(cat "$data/clips/MANIFEST"); do
+    for plan in 65536 7 random:1 random:2; do
+        check "$clip to boxed hev1 and back in pieces $plan" round_trip "$clip" hev1 "$plan"
+    done
+    check "$clip to bare hev1 and back" round_trip "$clip" hev1-bare 65536
+    check "$clip ffmpeg hvc1 samples to Annex B" from_ffmpeg_hvc1 "$clip"
+    for plan in 65536 7 random:1; do
+        check "$clip Annex B passes through unchanged in pieces $plan" \
+            pass_through_is_identical "$data/clips/$clip.h265" "$plan"
+    done
+    check "$clip hev1 samples pass through unchanged" \
+        pass_through_is_identical "$data/clips/$clip.hev1.h265s" 65536
+done
+
+echo "h265graph: $((checks - failures)) passed, $failures failed"
+[ $failures -eq 0 ]

@@ -1,0 +1,291 @@
+// h265graph IN OUT --to hev1|hev1-bare|h265|same [--chunk N | --chunk random:SEED]
+// Runs the transcoder in the system's filter graph between a file source and a file
+// sink, prints what was negotiated and delivered, and writes what the sink received.
+#include <objbase.h>
+#include <strmif.h>
+#include <control.h>
+#include <evcode.h>
+#include <uuids.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "baseclasses/com_ptr.h"
+#include "baseclasses/media_type.h"
+#include "h265conv/chunk_plan.h"
+#include "h265graph/file_sink.h"
+#include "h265graph/file_source.h"
+#include "h265graph/graph_input.h"
+#include "h265graph/graph_output.h"
+#include "h265graph/type_names.h"
+#include "multimedia/dshowflt/h265/transcoder/filter_factory.h"
+#include "multimedia/dshowflt/h265/transcoder/h265_media_types.h"
+
+namespace {
+
+// Exit codes: a bad command line, a failure, and a transcoder that is not built yet.
+constexpr int kExitUsage = 2;
+constexpr int kExitFailure = 1;
+constexpr int kExitNoFilter = 3;
+
+// Long enough for any test stream under Wine, short enough that a stuck graph fails.
+constexpr DWORD kCompletionTimeoutMs = 60000;
+constexpr DWORD kPollMs = 5;
+
+const char kUsage[] =
+    "usage: h265graph IN OUT --to hev1|hev1-bare|h265|same [--chunk N | --chunk random:SEED]";
+
+enum class Target { kIsoHev1, kHev1, kAnnexB, kSame };
+
+struct Options {
+    std::string in;
+    std::string out;
+    Target target = Target::kSame;
+    ChunkPlan plan;
+};
+
+bool ParseTarget(const std::string& text, Target* target) {
+    struct TargetName {
+        const char* name;
+        Target target;
+    };
+    static const TargetName kTargets[] = {
+        {"hev1", Target::kIsoHev1},
+        {"hev1-bare", Target::kHev1},
+        {"h265", Target::kAnnexB},
+        {"same", Target::kSame},
+    };
+    for (const TargetName& t : kTargets) {
+        if (text == t.name) {
+            *target = t.target;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseOptions(int argc, char** argv, Options* options) {
+    if (argc < 5)
+        return false;
+    options->in = argv[1];
+    options->out = argv[2];
+    bool haveTarget = false;
+    for (int i = 3; i < argc; i += 2) {
+        if (i + 1 >= argc)
+            return false;
+        std::string name = argv[i];
+        std::string value = argv[i + 1];
+        if (name == "--to") {
+            if (!ParseTarget(value, &options->target))
+                return false;
+            haveTarget = true;
+        } else if (name == "--chunk") {
+            if (!options->plan.Parse(value))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return haveTarget;
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "h265graph: %s\n", message.c_str());
+    return kExitFailure;
+}
+
+std::string HrText(HRESULT hr) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%08lX", static_cast<unsigned long>(hr));
+    return text;
+}
+
+// The type the transcoder's output is connected with.
+HRESULT OutputType(const CMediaType& input, Target target, CMediaType* out) {
+    HRESULT hr = out->Set(input);
+    if (FAILED(hr) || target == Target::kSame)
+        return hr;
+    H265MediaForm form = target == Target::kIsoHev1 ? kH265FormIsoHev1
+                         : target == Target::kHev1  ? kH265FormHev1
+                                                    : kH265FormAnnexB;
+    return ConvertH265MediaType(out, form);
+}
+
+HRESULT FindPin(IBaseFilter* filter, PIN_DIRECTION direction, VtComPtr<IPin>* pin) {
+    VtComPtr<IEnumPins> pins;
+    HRESULT hr = filter->EnumPins(pins.Out());
+    if (FAILED(hr))
+        return hr;
+    IPin* raw = nullptr;
+    while (pins->Next(1, &raw, nullptr) == S_OK) {
+        VtComPtr<IPin> candidate;
+        candidate.Attach(raw);
+        PIN_DIRECTION d;
+        if (SUCCEEDED(candidate->QueryDirection(&d)) && d == direction) {
+            *pin = candidate;
+            return S_OK;
+        }
+    }
+    return VFW_E_NOT_FOUND;
+}
+
+bool IsErrorEvent(LONG code) {
+    return code == EC_ERRORABORT || code == EC_USERABORT || code == EC_STREAM_ERROR_STOPPED ||
+           code == EC_STREAM_ERROR_STILLPLAYING || code == EC_ERROR_STILLPLAYING ||
+           code == EC_ERRORABORTEX;
+}
+
+// Polls the queue: under Wine a waiting GetEvent can answer E_ABORT at once.
+bool WaitForCompletion(IMediaEvent* events, std::string* error) {
+    DWORD started = GetTickCount();
+    while (GetTickCount() - started < kCompletionTimeoutMs) {
+        LONG code = 0;
+        LONG_PTR param1 = 0;
+        LONG_PTR param2 = 0;
+        if (events->GetEvent(&code, &param1, &param2, 0) != S_OK) {
+            Sleep(kPollMs);
+            continue;
+        }
+        events->FreeEventParams(code, param1, param2);
+        if (code == EC_COMPLETE)
+            return true;
+        if (IsErrorEvent(code)) {
+            *error = "the graph reported error event " + HrText(code) + " (" +
+                     HrText(static_cast<HRESULT>(param1)) + ")";
+            return false;
+        }
+    }
+    *error = "no EC_COMPLETE within " + std::to_string(kCompletionTimeoutMs / 1000) + " s";
+    return false;
+}
+
+struct ComScope {
+    HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    ~ComScope() {
+        if (SUCCEEDED(hr))
+            CoUninitialize();
+    }
+};
+
+// The graph and its three filters; released in order before COM goes.
+struct Graph {
+    VtComPtr<IGraphBuilder> builder;
+    VtComPtr<IMediaControl> control;
+    VtComPtr<IMediaEvent> events;
+    VtComPtr<IBaseFilter> source;
+    VtComPtr<IBaseFilter> transcoder;
+    VtComPtr<IBaseFilter> sink;
+    CFileSource* sourceFilter = nullptr;
+    CFileSink* sinkFilter = nullptr;
+    ~Graph() {
+        if (control)
+            control->Stop();
+    }
+};
+
+int RunGraph(const Options& options, const GraphInput& input) {
+    Graph g;
+    HRESULT hr = CreateH265TranscoderFilter(g.transcoder.Out());
+    if (hr == E_NOTIMPL) {
+        std::fprintf(stderr,
+                     "h265graph: the transcoder filter is not built yet "
+                     "(CreateH265TranscoderFilter answered E_NOTIMPL)\n");
+        return kExitNoFilter;
+    }
+    if (FAILED(hr) || !g.transcoder)
+        return Fail("cannot make the transcoder filter: " + HrText(hr));
+
+    hr = S_OK;
+    g.sourceFilter = new (std::nothrow) CFileSource(&input, &hr);
+    g.source.Reset(g.sourceFilter);
+    if (!g.sourceFilter || FAILED(hr))
+        return Fail("cannot make the source filter: " +
+                    HrText(g.sourceFilter ? hr : E_OUTOFMEMORY));
+    g.sinkFilter = new (std::nothrow) CFileSink(&hr);
+    g.sink.Reset(g.sinkFilter);
+    if (!g.sinkFilter || FAILED(hr))
+        return Fail("cannot make the sink filter: " + HrText(g.sinkFilter ? hr : E_OUTOFMEMORY));
+
+    hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                          g.builder.OutVoid());
+    if (FAILED(hr))
+        return Fail("cannot create the filter graph: " + HrText(hr));
+    if (FAILED(hr = g.builder->QueryInterface(IID_IMediaControl, g.control.OutVoid())) ||
+        FAILED(hr = g.builder->QueryInterface(IID_IMediaEvent, g.events.OutVoid()))) {
+        return Fail("the filter graph has no IMediaControl or IMediaEvent: " + HrText(hr));
+    }
+    if (FAILED(hr = g.builder->AddFilter(g.source.Get(), L"Source")) ||
+        FAILED(hr = g.builder->AddFilter(g.transcoder.Get(), L"Transcoder")) ||
+        FAILED(hr = g.builder->AddFilter(g.sink.Get(), L"Sink"))) {
+        return Fail("cannot add a filter to the graph: " + HrText(hr));
+    }
+    VtComPtr<IPin> transcoderIn;
+    VtComPtr<IPin> transcoderOut;
+    if (FAILED(hr = FindPin(g.transcoder.Get(), PINDIR_INPUT, &transcoderIn)) ||
+        FAILED(hr = FindPin(g.transcoder.Get(), PINDIR_OUTPUT, &transcoderOut))) {
+        return Fail("the transcoder lacks an input or output pin: " + HrText(hr));
+    }
+    hr = g.builder->ConnectDirect(g.sourceFilter->Pin(), transcoderIn.Get(), &input.type);
+    if (FAILED(hr))
+        return Fail("the transcoder refuses the input type " + DescribeType(input.type) + ": " +
+                    HrText(hr));
+    CMediaType outType;
+    hr = OutputType(input.type, options.target, &outType);
+    if (FAILED(hr))
+        return Fail("cannot build the output type: " + HrText(hr));
+    hr = g.builder->ConnectDirect(transcoderOut.Get(), g.sinkFilter->Pin(), &outType);
+    if (FAILED(hr))
+        return Fail("the transcoder refuses the output type " + DescribeType(outType) + ": " +
+                    HrText(hr));
+
+    hr = g.control->Run();
+    if (FAILED(hr))
+        return Fail("the graph does not run: " + HrText(hr));
+    std::string error;
+    bool completed = WaitForCompletion(g.events.Get(), &error);
+    hr = g.control->Stop();
+    if (!completed)
+        return Fail(error + " after " + std::to_string(g.sourceFilter->Pin()->Delivered()) +
+                    " of " + std::to_string(input.samples.size()) + " samples delivered");
+    if (FAILED(hr))
+        return Fail("the graph does not stop: " + HrText(hr));
+    if (FAILED(g.sourceFilter->Pin()->LastResult()))
+        return Fail("delivery failed: " + HrText(g.sourceFilter->Pin()->LastResult()));
+    if (!g.sinkFilter->RecordedAll())
+        return Fail("the sink ran out of memory");
+
+    CMediaType negotiatedIn;
+    CMediaType negotiatedOut;
+    if (FAILED(hr = g.sourceFilter->Pin()->ConnectionMediaType(&negotiatedIn)) ||
+        FAILED(hr = g.sinkFilter->Pin()->ConnectionMediaType(&negotiatedOut))) {
+        return Fail("cannot read a connection's type: " + HrText(hr));
+    }
+    std::vector<ReceivedSample> received = g.sinkFilter->TakeReceived();
+    if (!WriteGraphOutput(options.out, negotiatedOut, received, &error))
+        return Fail(error);
+    std::printf("input:  %s\n", DescribeType(negotiatedIn).c_str());
+    std::printf("output: %s\n", DescribeType(negotiatedOut).c_str());
+    std::printf("samples: delivered %d received %u\n", g.sourceFilter->Pin()->Delivered(),
+                static_cast<unsigned>(received.size()));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, &options)) {
+        std::fprintf(stderr, "%s\n", kUsage);
+        return kExitUsage;
+    }
+    GraphInput input;
+    std::string error;
+    if (!LoadGraphInput(options.in, &options.plan, &input, &error))
+        return Fail(options.in + ": " + error);
+    ComScope com;
+    if (FAILED(com.hr))
+        return Fail("COM does not start: " + HrText(com.hr));
+    return RunGraph(options, input);
+}
