@@ -129,6 +129,13 @@ CMediaType RecordType(const Bytes& record) {
     return mt;
 }
 
+CMediaType BoxedRecordType(const Bytes& record) {
+    CMediaType mt;
+    SetMediaType(&mt, ISOMEDIATYPE_hvc1, FORMAT_VideoInfo,
+                 MakeFormatBlock(Layout::kVideoInfo, HvcCBox(record), kFourcc_hvc1));
+    return mt;
+}
+
 Clip LoadClip(const std::string& name) {
     for (Clip& c : LoadClips()) {
         if (c.name == name)
@@ -296,6 +303,10 @@ TEST_F(VideoFilterGraphTest, InputTypesTheFilterCannotConvertAreRefused) {
          false},
         {"record with 1-byte NAL lengths", RecordType(WithNalLengthSize(clip.ffmpegHvc1, 1)),
          false},
+        {"boxed record with 2-byte NAL lengths",
+         BoxedRecordType(WithNalLengthSize(clip.ffmpegHvc1, 2)), false},
+        {"boxed record with 4-byte NAL lengths",
+         BoxedRecordType(WithNalLengthSize(clip.ffmpegHvc1, 4)), true},
         {"record with 4-byte NAL lengths", RecordType(WithNalLengthSize(clip.ffmpegHvc1, 4)), true},
         {"Annex B with parameter sets", AnnexBType(clip), true},
     };
