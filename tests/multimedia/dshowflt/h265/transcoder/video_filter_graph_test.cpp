@@ -499,3 +499,22 @@ TEST_F(VideoFilterGraphTest, PassThroughOfASampleLongerThanTheOutputBufferAborts
     ASSERT_EQ(1u, got.size());
     EXPECT_EQ(samples[0].bytes, got[0].bytes);
 }
+
+TEST_F(VideoFilterGraphTest, ANewInputTypeReconnectsTheOutputWithThatType) {
+    const Clip clip = LoadClip("main_idr");
+    const std::vector<SampleSpec> samples = Chunks(clip.stream);
+    Connect(AnnexBType(clip), MEDIASUBTYPE_hev1, samples);
+    ASSERT_TRUE(IsEqualGUID(MEDIASUBTYPE_hev1, *m_sink->Pin()->CurrentMediaType().Subtype()));
+    m_sink->Pin()->m_accepted = {MEDIASUBTYPE_hev1, MEDIASUBTYPE_h265};
+    ASSERT_EQ(S_OK, m_graph->Disconnect(SourceOut()));
+    ASSERT_EQ(S_OK, m_graph->Disconnect(FilterIn()));
+    const CMediaType input = AnnexBType(clip);
+    ASSERT_EQ(S_OK, m_graph->ConnectDirect(SourceOut(), FilterIn(), &input));
+    // The output now carries the input's type: the stream passes through.
+    EXPECT_TRUE(IsEqualGUID(MEDIASUBTYPE_h265, *m_sink->Pin()->CurrentMediaType().Subtype()));
+    RunToCompletion();
+    const std::vector<ReceivedSample> got = m_sink->Received();
+    ASSERT_EQ(samples.size(), got.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(samples[i].bytes, got[i].bytes) << i;
+}
