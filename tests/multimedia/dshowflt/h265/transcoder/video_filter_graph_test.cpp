@@ -249,6 +249,17 @@ TEST_F(VideoFilterGraphTest, Hvc1SamplesComeOutAsAnnexBBehindTheParameterSets) {
         }
         EXPECT_EQ(want, got);
 
+        // One output sample per input sample, with ffmpeg's times and sync points.
+        ASSERT_EQ(samples.size(), received.size());
+        for (size_t i = 0; i < received.size(); ++i) {
+            SCOPED_TRACE("sample " + std::to_string(i));
+            EXPECT_EQ(samples[i].sync, received[i].sync);
+            EXPECT_EQ(samples[i].hasTime, SUCCEEDED(received[i].timeResult));
+            if (samples[i].hasTime) {
+                EXPECT_EQ(samples[i].start, received[i].start);
+                EXPECT_EQ(samples[i].stop, received[i].stop);
+            }
+        }
         // ffmpeg's record: its VPS, SPS and PPS lead the first sample.
         ASSERT_FALSE(received.empty());
         const std::vector<Unit> first = SplitAnnexB(received[0].bytes);
