@@ -2,8 +2,9 @@
 # The graph harness end to end under Wine, judged by ffmpeg's decoder: every clip to
 # boxed and bare hev1 samples and back to Annex B (whole and in awkward pieces) must
 # decode to the committed frame MD5s; pass-through must give the input's bytes back;
-# bad input must fail with one line. The checks that need the transcoder are skipped,
-# with exit code 77, while CreateH265TranscoderFilter answers E_NOTIMPL.
+# bad input and a graph that aborts must fail with one line. The checks that need the
+# transcoder are skipped, with exit code 77, while CreateH265TranscoderFilter answers
+# E_NOTIMPL.
 set -uo pipefail
 exe=$1
 data=$2
@@ -92,6 +93,21 @@ if [ $probe_status -eq $no_filter ]; then
     fi
     exit 1
 fi
+
+# One sample far longer than the transcoder's output buffers (2 x 24-bit RGB of the
+# 176 x 144 picture = 152064 bytes): pass-through cannot copy it, the graph aborts, and
+# the harness must say so in one line.
+python3 - "$data/clips/main_idr.hev1.h265s" "$tmp/huge.h265s" <<'PY'
+import struct, sys
+head = open(sys.argv[1], 'rb').read()
+record_length = struct.unpack('>I', head[12:16])[0]
+size = 1 << 20
+unit = bytes([0x26, 0x01]) + bytes(size - 6)  # an IDR_W_RADL header, then zeros
+open(sys.argv[2], 'wb').write(head[:16 + record_length] + struct.pack('>IqqI', 1, 0, 400000, size) +
+                              struct.pack('>I', len(unit)) + unit)
+PY
+check "a sample too long for the output buffers aborts the graph" \
+    fails_with_one_line graph "$tmp/huge.h265s" "$tmp/x" --to same
 
 for clip in $(cat "$data/clips/MANIFEST"); do
     for plan in 65536 7 random:1 random:2; do
