@@ -231,22 +231,25 @@ HRESULT CVideoFilter::SetUpTranscoder() {
     if (!transcoder)
         return E_OUTOFMEMORY;
     transcoder->Init(this, GetAvgTimePerFrame(input));
-    if (!annexB) {
-        HRESULT hr = S_OK;
-        CMediaType converted(input, &hr);
-        if (SUCCEEDED(hr))
-            hr = ConvertH265MediaType(&converted, kH265FormAnnexB);
-        const BYTE* data = nullptr;
-        DWORD length = 0;
-        if (SUCCEEDED(hr))
-            hr = GetHvcCPayload(&converted, &data, &length);
-        if (SUCCEEDED(hr) && data != nullptr && length > 0 &&
-            length <= static_cast<DWORD>(0x7FFFFFFF)) {
-            transcoder->SetSequenceHeader(data, static_cast<LONG>(length));
-        }
-    }
+    if (!annexB)
+        SupplySequenceHeader(transcoder.get());
     m_pTranscoder = std::move(transcoder);
     return S_OK;
+}
+
+void CVideoFilter::SupplySequenceHeader(IH26xTranscoder* transcoder) {
+    HRESULT hr = S_OK;
+    CMediaType converted(m_pInput->CurrentMediaType(), &hr);
+    if (SUCCEEDED(hr))
+        hr = ConvertH265MediaType(&converted, kH265FormAnnexB);
+    const BYTE* data = nullptr;
+    DWORD length = 0;
+    if (SUCCEEDED(hr))
+        hr = GetHvcCPayload(&converted, &data, &length);
+    if (SUCCEEDED(hr) && data != nullptr && length > 0 &&
+        length <= static_cast<DWORD>(0x7FFFFFFF)) {
+        transcoder->SetSequenceHeader(data, static_cast<LONG>(length));
+    }
 }
 
 HRESULT CVideoFilter::StopStreaming() {
@@ -301,8 +304,13 @@ HRESULT CVideoFilter::EndFlush() {
         // The input pin refuses samples from BeginFlush on, so the streaming thread
         // is out of Receive once this lock is ours.
         CAutoLock lock(&m_csReceive);
-        if (m_pTranscoder)
+        if (m_pTranscoder) {
             m_pTranscoder->Reset();
+            // The length-prefixed direction's Reset forgets the format block's parameter
+            // sets; without them no sample after a seek would decode.
+            if (!IsAnnexBType(m_pInput->CurrentMediaType()))
+                SupplySequenceHeader(m_pTranscoder.get());
+        }
     }
     return CDeferredErrorFilter::EndFlush();
 }

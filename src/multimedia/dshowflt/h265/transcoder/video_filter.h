@@ -51,6 +51,9 @@ private:
     // (at end of stream, of the last one), without its discontinuity.
     HRESULT InitializeTranscodedSample(IMediaSample** out);
     HRESULT SetUpTranscoder();
+    // The input format block's parameter sets, in Annex B form, to the length-prefixed
+    // direction's transcoder.
+    void SupplySequenceHeader(IH26xTranscoder* transcoder);
 
     std::unique_ptr<IH26xTranscoder> m_pTranscoder;  // null: stopped or pass-through
 };

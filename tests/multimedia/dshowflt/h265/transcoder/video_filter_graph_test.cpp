@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/length_prefixed_units.h"
 #include "common/test_files.h"
 #include "graph_fixture.h"
 #include "h265s/h265s_file.h"
@@ -423,6 +424,62 @@ TEST_F(VideoFilterFlushTest, AFlushDropsThePartlyAssembledPicture) {
         Send(in.Get(), s);
     EXPECT_EQ(S_OK, FilterIn()->EndOfStream());
     ExpectPackets(expected);
+}
+
+// After a seek the next sample must still find the record's parameter sets in front of
+// it: the samples of an hvc1 file need not carry them.
+TEST_F(VideoFilterFlushTest, AfterAFlushTheRecordsParameterSetsLeadTheNextSample) {
+    h265s::File file;
+    std::string error;
+    ASSERT_TRUE(h265s::ReadSampleFile(vt_test::ClipPath("main_idr", ".hvc1.h265s"), &file, &error))
+        << error;
+    HvcCRecord record;
+    ASSERT_TRUE(ReadHvcCRecord(file.hvcc, &record, &error)) << error;
+    std::vector<Bytes> sets;
+    for (const HvcCArray& a : record.arrays) {
+        for (const auto& u : a.units)
+            sets.push_back(u);
+    }
+    const std::vector<SampleSpec> samples = FileSamples(file);
+    // A later sync sample that carries no parameter sets of its own.
+    size_t later = 0;
+    for (size_t i = 1; i < samples.size() && later == 0; ++i) {
+        if (samples[i].sync)
+            later = i;
+    }
+    ASSERT_NE(0u, later);
+    std::vector<vt_test::LengthPrefixedUnit> laterUnits;
+    ASSERT_TRUE(vt_test::SplitLengthPrefixed(samples[later].bytes, 4, &laterUnits));
+    for (const vt_test::LengthPrefixedUnit& u : laterUnits) {
+        const unsigned type = u.Type(samples[later].bytes);
+        ASSERT_FALSE(type >= 32 && type <= 34) << "the sample carries parameter sets";
+    }
+
+    Connect(RecordType(file.hvcc), MEDIASUBTYPE_h265, samples);
+    m_source->Pin()->m_samples.clear();
+    ASSERT_TRUE(SUCCEEDED(m_control->Pause()));
+    const DWORD started = GetTickCount();
+    while (!m_source->Pin()->m_sentEndOfStream && GetTickCount() - started < kFirstSampleWaitMs) {
+        Sleep(5);
+    }
+    ASSERT_TRUE(m_source->Pin()->m_sentEndOfStream);
+    VtComPtr<IMemInputPin> in;
+    ASSERT_EQ(S_OK, FilterIn()->QueryInterface(IID_IMemInputPin, in.OutVoid()));
+    ASSERT_EQ(S_OK, FilterIn()->BeginFlush());
+    ASSERT_EQ(S_OK, FilterIn()->EndFlush());
+    Send(in.Get(), samples[0]);
+    ASSERT_EQ(S_OK, FilterIn()->BeginFlush());
+    ASSERT_EQ(S_OK, FilterIn()->EndFlush());
+    Send(in.Get(), samples[later]);
+    EXPECT_EQ(S_OK, FilterIn()->EndOfStream());
+
+    const std::vector<ReceivedSample> received = m_sink->Received();
+    ASSERT_FALSE(received.empty());
+    const std::vector<Unit> units = SplitAnnexB(received.back().bytes);
+    ASSERT_GT(units.size(), sets.size());
+    for (size_t i = 0; i < sets.size(); ++i) {
+        EXPECT_EQ(WithoutTrailingZeros(sets[i]), units[i].bytes) << "unit " << i;
+    }
 }
 
 TEST_F(VideoFilterGraphTest, OutputPinProposesTheInputTypeThenTheOtherForm) {
