@@ -109,13 +109,15 @@ PY
 check "a sample too long for the output buffers aborts the graph" \
     fails_with_one_line graph "$tmp/huge.h265s" "$tmp/x" --to same
 
+# Half the random pieces run up to 64 KiB, more than a whole clip: these seeds cut
+# main_idr into 3, 5 and 4 pieces, the small ones falling inside units.
 for clip in $(cat "$data/clips/MANIFEST"); do
-    for plan in 65536 7 random:1 random:2; do
+    for plan in 65536 7 random:2 random:6 random:11; do
         check "$clip to boxed hev1 and back in pieces $plan" round_trip "$clip" hev1 "$plan"
     done
     check "$clip to bare hev1 and back" round_trip "$clip" hev1-bare 65536
     check "$clip ffmpeg hvc1 samples to Annex B" from_ffmpeg_hvc1 "$clip"
-    for plan in 65536 7 random:1; do
+    for plan in 65536 7 random:6; do
         check "$clip Annex B passes through unchanged in pieces $plan" \
             pass_through_is_identical "$data/clips/$clip.h265" "$plan"
     done
