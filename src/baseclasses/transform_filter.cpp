@@ -193,7 +193,7 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* pSample,
     }
     LONGLONG mediaStart = 0;
     LONGLONG mediaEnd = 0;
-    if (pSample->GetMediaTime(&mediaStart, &mediaEnd) == S_OK) {
+    if (pSample != nullptr && pSample->GetMediaTime(&mediaStart, &mediaEnd) == S_OK) {
         out->SetMediaTime(&mediaStart, &mediaEnd);
     }
     *ppOutSample = out.Detach();
