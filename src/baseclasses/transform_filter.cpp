@@ -19,11 +19,20 @@ int CTransformFilter::GetPinCount() {
     return 2;
 }
 
+CTransformInputPin* CTransformFilter::NewInputPin(HRESULT* phr) {
+    return new (std::nothrow)
+        CTransformInputPin(TEXT("Transform input pin"), this, phr, L"XForm In");
+}
+
+CTransformOutputPin* CTransformFilter::NewOutputPin(HRESULT* phr) {
+    return new (std::nothrow)
+        CTransformOutputPin(TEXT("Transform output pin"), this, phr, L"XForm Out");
+}
+
 CBasePin* CTransformFilter::GetPin(int n) {
     if (m_pInput == nullptr) {
         HRESULT hr = S_OK;
-        m_pInput = new (std::nothrow)
-            CTransformInputPin(TEXT("Transform input pin"), this, &hr, L"XForm In");
+        m_pInput = NewInputPin(&hr);
         if (m_pInput != nullptr && FAILED(hr)) {
             delete m_pInput;
             m_pInput = nullptr;
@@ -31,8 +40,7 @@ CBasePin* CTransformFilter::GetPin(int n) {
     }
     if (m_pInput != nullptr && m_pOutput == nullptr) {
         HRESULT hr = S_OK;
-        m_pOutput = new (std::nothrow)
-            CTransformOutputPin(TEXT("Transform output pin"), this, &hr, L"XForm Out");
+        m_pOutput = NewOutputPin(&hr);
         if (m_pOutput != nullptr && FAILED(hr)) {
             delete m_pOutput;
             m_pOutput = nullptr;

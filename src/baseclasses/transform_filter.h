@@ -65,6 +65,10 @@ protected:
     friend class CTransformInputPin;
     friend class CTransformOutputPin;
 
+    // The pins GetPin makes at the first request; a subclass makes its own kinds here.
+    virtual CTransformInputPin* NewInputPin(HRESULT* phr);
+    virtual CTransformOutputPin* NewOutputPin(HRESULT* phr);
+
     BOOL m_bEOSDelivered = FALSE;
     BOOL m_bSampleSkipped = FALSE;
     BOOL m_bQualityChanged = FALSE;

@@ -3,39 +3,15 @@
 #include <new>
 
 #include "baseclasses/com_ptr.h"
-#include "baseclasses/transform_input_pin.h"
 #include "multimedia/dshowflt/h265/transcoder/deferred_error_output_pin.h"
 #include "trace/trace.h"
 
 CDeferredErrorFilter::CDeferredErrorFilter(const TCHAR* name, IUnknown* outer, REFCLSID clsid)
     : CTransformFilter(name, outer, clsid) {}
 
-CBasePin* CDeferredErrorFilter::GetPin(int n) {
-    if (m_pInput == nullptr) {
-        HRESULT hr = S_OK;
-        m_pInput = new (std::nothrow)
-            CTransformInputPin(TEXT("Transform input pin"), this, &hr, L"XForm In");
-        if (m_pInput != nullptr && FAILED(hr)) {
-            delete m_pInput;
-            m_pInput = nullptr;
-        }
-    }
-    if (m_pInput != nullptr && m_pOutput == nullptr) {
-        HRESULT hr = S_OK;
-        m_pOutput = new (std::nothrow)
-            CDeferredErrorOutputPin(TEXT("Transform output pin"), this, &hr, L"XForm Out");
-        if (m_pOutput != nullptr && FAILED(hr)) {
-            delete m_pOutput;
-            m_pOutput = nullptr;
-        }
-    }
-    // Both pins or none: the base must not make a plain output pin in its place.
-    if (m_pOutput == nullptr) {
-        delete m_pInput;
-        m_pInput = nullptr;
-        return nullptr;
-    }
-    return CTransformFilter::GetPin(n);
+CTransformOutputPin* CDeferredErrorFilter::NewOutputPin(HRESULT* phr) {
+    return new (std::nothrow)
+        CDeferredErrorOutputPin(TEXT("Transform output pin"), this, phr, L"XForm Out");
 }
 
 HRESULT CDeferredErrorFilter::SetError(HRESULT hr) {

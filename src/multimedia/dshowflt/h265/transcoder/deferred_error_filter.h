@@ -17,9 +17,6 @@ class CDeferredErrorFilter : public CTransformFilter {
 public:
     CDeferredErrorFilter(const TCHAR* name, IUnknown* outer, REFCLSID clsid);
 
-    // Makes the output pin a CDeferredErrorOutputPin unless a subclass made its own.
-    CBasePin* GetPin(int n) override;
-
     // Stores the downstream filter's result: E_ABORTED_BY_DOWNSTREAM_FILTER for a
     // nonzero hr, else 0.
     virtual HRESULT SetError(HRESULT hr);
@@ -42,6 +39,9 @@ public:
     HRESULT StartStreaming() override;
 
 protected:
+    // The output pin stores the downstream filter's errors.
+    CTransformOutputPin* NewOutputPin(HRESULT* phr) override;
+
     // The base-filter part of NotifyGraphOfError: when notification is on, a trace
     // line and EC_ERRORABORT (hr, 0) to the graph's event sink. Answers hr.
     HRESULT NotifyGraphOfFilterError(HRESULT hr);
