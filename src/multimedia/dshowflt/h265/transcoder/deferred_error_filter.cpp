@@ -3,6 +3,7 @@
 #include <new>
 
 #include "baseclasses/com_ptr.h"
+#include "baseclasses/transform_input_pin.h"
 #include "multimedia/dshowflt/h265/transcoder/deferred_error_output_pin.h"
 #include "trace/trace.h"
 
