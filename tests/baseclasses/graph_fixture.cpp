@@ -51,27 +51,17 @@ void GraphTest::ConnectAll(const AM_MEDIA_TYPE* pmt) {
 }
 
 LONG GraphTest::WaitForEnd() {
-    // Polls the queue: each event is taken off it, so none is left to end the next
-    // run's wait at once.
-    constexpr DWORD kPollMs = 5;
-    DWORD started = GetTickCount();
-    while (GetTickCount() - started < static_cast<DWORD>(kCompletionTimeoutMs)) {
-        LONG code = 0;
-        LONG_PTR param1 = 0;
-        LONG_PTR param2 = 0;
-        if (m_event->GetEvent(&code, &param1, &param2, 0) != S_OK) {
-            Sleep(kPollMs);
-            continue;
-        }
-        m_event->FreeEventParams(code, param1, param2);
-        if (code == EC_COMPLETE || code == EC_ERRORABORT || code == EC_USERABORT) {
-            return code;
-        }
+    const std::vector<LONG> codes = EventsUntilEnd();
+    if (codes.empty()) {
+        return 0;
     }
-    return 0;
+    const LONG last = codes.back();
+    return last == EC_COMPLETE || last == EC_ERRORABORT || last == EC_USERABORT ? last : 0;
 }
 
 std::vector<LONG> GraphTest::EventsUntilEnd() {
+    // Polls the queue: each event is taken off it, so none is left to end the next
+    // run's wait at once.
     std::vector<LONG> codes;
     constexpr DWORD kPollMs = 5;
     DWORD started = GetTickCount();

@@ -395,6 +395,26 @@ protected:
         sample->SetActualDataLength(static_cast<LONG>(spec.bytes.size()));
         EXPECT_EQ(S_OK, in->Receive(sample.Get()));
     }
+
+    // Pauses with a source that sends nothing but its end of stream, so that the test
+    // thread alone feeds *in.
+    void PauseWithAnIdleSource(VtComPtr<IMemInputPin>* in) {
+        m_source->Pin()->m_samples.clear();
+        ASSERT_TRUE(SUCCEEDED(m_control->Pause()));
+        // The source's end of stream comes first; the flush clears it.
+        const DWORD started = GetTickCount();
+        while (!m_source->Pin()->m_sentEndOfStream &&
+               GetTickCount() - started < kFirstSampleWaitMs) {
+            Sleep(5);
+        }
+        ASSERT_TRUE(m_source->Pin()->m_sentEndOfStream);
+        ASSERT_EQ(S_OK, FilterIn()->QueryInterface(IID_IMemInputPin, in->OutVoid()));
+    }
+
+    void Flush() {
+        ASSERT_EQ(S_OK, FilterIn()->BeginFlush());
+        ASSERT_EQ(S_OK, FilterIn()->EndFlush());
+    }
 };
 
 TEST_F(VideoFilterFlushTest, AFlushDropsThePartlyAssembledPicture) {
@@ -405,21 +425,11 @@ TEST_F(VideoFilterFlushTest, AFlushDropsThePartlyAssembledPicture) {
     // The parameter sets and the start of the first picture's slice.
     ASSERT_GT(clip.stream.size(), kChunkBytes);
     Connect(AnnexBType(clip), MEDIASUBTYPE_hev1, samples);
-    m_source->Pin()->m_samples.clear();
-    ASSERT_TRUE(SUCCEEDED(m_control->Pause()));
-    // The source of no samples sends its end of stream first; the flush clears it.
-    const DWORD started = GetTickCount();
-    while (!m_source->Pin()->m_sentEndOfStream && GetTickCount() - started < kFirstSampleWaitMs) {
-        Sleep(5);
-    }
-    ASSERT_TRUE(m_source->Pin()->m_sentEndOfStream);
     VtComPtr<IMemInputPin> in;
-    ASSERT_EQ(S_OK, FilterIn()->QueryInterface(IID_IMemInputPin, in.OutVoid()));
-    ASSERT_EQ(S_OK, FilterIn()->BeginFlush());
-    ASSERT_EQ(S_OK, FilterIn()->EndFlush());
+    ASSERT_NO_FATAL_FAILURE(PauseWithAnIdleSource(&in));
+    ASSERT_NO_FATAL_FAILURE(Flush());
     Send(in.Get(), samples[0]);
-    ASSERT_EQ(S_OK, FilterIn()->BeginFlush());
-    ASSERT_EQ(S_OK, FilterIn()->EndFlush());
+    ASSERT_NO_FATAL_FAILURE(Flush());
     for (const SampleSpec& s : samples)
         Send(in.Get(), s);
     EXPECT_EQ(S_OK, FilterIn()->EndOfStream());
@@ -456,20 +466,11 @@ TEST_F(VideoFilterFlushTest, AfterAFlushTheRecordsParameterSetsLeadTheNextSample
     }
 
     Connect(RecordType(file.hvcc), MEDIASUBTYPE_h265, samples);
-    m_source->Pin()->m_samples.clear();
-    ASSERT_TRUE(SUCCEEDED(m_control->Pause()));
-    const DWORD started = GetTickCount();
-    while (!m_source->Pin()->m_sentEndOfStream && GetTickCount() - started < kFirstSampleWaitMs) {
-        Sleep(5);
-    }
-    ASSERT_TRUE(m_source->Pin()->m_sentEndOfStream);
     VtComPtr<IMemInputPin> in;
-    ASSERT_EQ(S_OK, FilterIn()->QueryInterface(IID_IMemInputPin, in.OutVoid()));
-    ASSERT_EQ(S_OK, FilterIn()->BeginFlush());
-    ASSERT_EQ(S_OK, FilterIn()->EndFlush());
+    ASSERT_NO_FATAL_FAILURE(PauseWithAnIdleSource(&in));
+    ASSERT_NO_FATAL_FAILURE(Flush());
     Send(in.Get(), samples[0]);
-    ASSERT_EQ(S_OK, FilterIn()->BeginFlush());
-    ASSERT_EQ(S_OK, FilterIn()->EndFlush());
+    ASSERT_NO_FATAL_FAILURE(Flush());
     Send(in.Get(), samples[later]);
     EXPECT_EQ(S_OK, FilterIn()->EndOfStream());
 
