@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -44,10 +45,15 @@ DWORD Le32(const BYTE* p) {
     return v;
 }
 
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
+// Says which invariant broke, so that a finding reads without a debugger.
+#define Check(condition)                                                                      \
+    do {                                                                                      \
+        if (!(condition)) {                                                                   \
+            std::fprintf(stderr, "fuzz_h265_media_types: broken: %s (line %d)\n", #condition, \
+                         __LINE__);                                                           \
+            std::abort();                                                                     \
+        }                                                                                     \
+    } while (0)
 
 // A converted type: a VIDEOINFOHEADER of 88 + n bytes, biSize 40 + n. A box that the
 // conversion wrote (around a record built or a bare one) spans the codec data; a boxed

@@ -16,6 +16,7 @@ namespace {
 // NAL_unit_type in one byte, then numNalus (16 bits); each unit with nalUnitLength (16).
 constexpr ptrdiff_t kArrayHeaderSize = 3;
 constexpr ptrdiff_t kNalUnitLengthSize = 2;
+constexpr BYTE kHvcCConfigurationVersion = 1;
 
 }  // namespace
 
@@ -30,11 +31,18 @@ HRESULT HvcCInfo::ParseHvcC(const BYTE* begin, const BYTE* end) {
     const ptrdiff_t available = end - begin;
     if (available >= kBoxHeaderSize && ReadBe32(begin + 4) == kTagHvcC) {
         const uint32_t boxSize = ReadBe32(begin);
-        if (boxSize <= static_cast<uint32_t>(kBoxHeaderSize) ||
-            boxSize > static_cast<uint64_t>(available))
+        const bool fits = boxSize > static_cast<uint32_t>(kBoxHeaderSize) &&
+                          boxSize <= static_cast<uint64_t>(available);
+        // A bare record begins with configurationVersion 1, and its compatibility flags
+        // (bytes 2 to 5) may spell anything; as a box size that first byte would claim
+        // 16 MiB or more. Such a range is the record, not a box.
+        const bool bareRecord = !fits && begin[0] == kHvcCConfigurationVersion;
+        if (!fits && !bareRecord)
             return VFW_E_INVALID_MEDIA_TYPE;
-        end = begin + boxSize;
-        begin += kBoxHeaderSize;
+        if (fits) {
+            end = begin + boxSize;
+            begin += kBoxHeaderSize;
+        }
     }
 
     if (end - begin < kHvcCFixedPartSize)

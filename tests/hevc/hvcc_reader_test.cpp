@@ -88,6 +88,16 @@ std::vector<Case> Cases() {
          Cat({FixedPart(0x0F, 4), Array(32, {kVpsUnit}), Array(33, {kSpsUnit}),
               Array(34, {kPpsUnit}), Array(39, {kSeiWithTag})}),
          S_OK, 4, AnnexB({kVpsUnit, kSpsUnit, kPpsUnit, kSeiWithTag})},
+        {"a bare record whose compatibility flags spell \"hvcC\" where a box type would stand",
+         [&] {
+             Bytes r = threeArrays;
+             r[4] = 'h';
+             r[5] = 'v';
+             r[6] = 'c';
+             r[7] = 'C';
+             return r;
+         }(),
+         S_OK, 4, threeSets},
         {"a zero-length unit is a start code alone",
          Cat({FixedPart(0x0F, 1), Array(39, {Bytes{}})}), S_OK, 4, AnnexB({Bytes{}})},
         {"a unit that overruns the record: E_FAIL, the earlier units kept", overrun, E_FAIL, 4,
