@@ -62,7 +62,7 @@ BYTE RecordNalLengthSize(const CMediaType& mt) {
 }  // namespace
 
 CVideoFilter::CVideoFilter(const TCHAR* name, IUnknown* outer, HRESULT* phr)
-    : CDeferredErrorFilter(name, outer, CLSID_VornH265Transcoder) {
+    : CDeferredErrorFilter(name, outer, CLSID_H265Transcoder) {
     HRESULT hr = S_OK;
     m_pInput = new (std::nothrow) CTransformInputPin(TEXT("Input"), this, &hr, L"Input");
     if (m_pInput != nullptr && SUCCEEDED(hr)) {

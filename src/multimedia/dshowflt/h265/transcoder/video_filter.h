@@ -10,10 +10,7 @@
 #include "hevc/h26x_transcoder.h"
 #include "hevc/multiplexer.h"
 #include "multimedia/dshowflt/h265/transcoder/deferred_error_filter.h"
-
-// {6E2B7C51-3A4D-4E8F-9B1C-0D5A7E3F2C81}
-inline constexpr GUID CLSID_VornH265Transcoder = {
-    0x6e2b7c51, 0x3a4d, 0x4e8f, {0x9b, 0x1c, 0x0d, 0x5a, 0x7e, 0x3f, 0x2c, 0x81}};
+#include "multimedia/dshowflt/h265/transcoder/transcoder_clsids.h"
 
 // The NAL length size the length-prefixed-to-Annex-B transcoder reads
 // (ISO/IEC 14496-15 8.3.3.1: lengthSizeMinusOne + 1).
