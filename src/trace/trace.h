@@ -41,14 +41,15 @@ HRESULT TraceSetFilePath(const WCHAR* path);
 
 void TracePrintf(const char* format, ...) VT_PRINTF_FORMAT(1, 2);
 void TraceVPrintf(const char* format, va_list args) VT_PRINTF_FORMAT(1, 0);
-// One message with time, thread, enabled and debugger output forced on; those four
-// bits are put back afterwards, the others are left as they are then.
+// One message with time, thread, enabled and debugger output on for that message
+// alone; the switch word is not written, so other threads trace as it says meanwhile.
 void TraceAlways(const char* format, ...) VT_PRINTF_FORMAT(1, 2);
 // As TracePrintf, then the shared writer writes its pending text at once.
 void TraceFlush(const char* format, ...) VT_PRINTF_FORMAT(1, 2);
 void TraceError(const char* message, int line, const char* file);
 // Returns hr, traced or not, so that a caller can return it in one statement.
 HRESULT TraceHResult(HRESULT hr, int line, const char* file);
+// TraceHResult with the thread id on for this one message, the switch word untouched.
 void TraceHResultWithThread(HRESULT hr, int line, const char* file);
 void TraceLocation(int line, const char* file, const char* format, ...) VT_PRINTF_FORMAT(3, 4);
 // Prefixes the text and routes the line; does not test TRACE_ENABLED (callers do).

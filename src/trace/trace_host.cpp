@@ -27,7 +27,7 @@ const TracePrefixSources& TracePlatformPrefixSources() {
     return kHostSources;
 }
 
-void TraceRouteLine(const char*) {}
+void TraceRouteLine(const char*, DWORD) {}
 
 int TraceTimeOfDayMs() {
     return NoTimeOfDay();

@@ -26,9 +26,40 @@ const char* TextOrNull(const char* s) {
     return s ? s : "(null)";
 }
 
-// Puts back the bits of mask as they were in saved; the other bits stay as they are now.
-void RestoreBits(DWORD mask, DWORD saved) {
-    TraceFlags = (TraceFlags & ~mask) | (saved & mask);
+// The bits TraceAlways turns on for its one message.
+constexpr DWORD kAlwaysBits = TRACE_TIME | TRACE_THREAD | TRACE_ENABLED | TRACE_TO_DEBUGGER;
+
+// A message's bits that a caller forces on travel with the message: the switch word is
+// shared by every thread of the module and is never written for one message.
+const char* FormatPrefixWith(char* dst, int dstSize, const char* text, DWORD forced) {
+    const TracePrefixSources& sources =
+        g_pPrefixSources ? *g_pPrefixSources : TracePlatformPrefixSources();
+    return BuildTracePrefix(dst, dstSize, text, TraceFlags | forced, sources, &g_nLastStamp);
+}
+
+void OutputWith(const char* text, DWORD forced) {
+    char line[kTraceLineSize];
+    const char* finished = FormatPrefixWith(line, kTraceLineSize, text, forced);
+    if (g_pfnLineWatcher)
+        g_pfnLineWatcher(finished);
+    TraceRouteLine(finished, forced);
+}
+
+void VPrintfWith(DWORD forced, const char* format, va_list args) {
+    if (!((TraceFlags | forced) & TRACE_ENABLED) || !format)
+        return;
+    char message[kTraceLineSize];
+    // A format error leaves no text worth a line.
+    if (TraceFormatV(message, kTraceLineSize, format, args))
+        OutputWith(message, forced);
+}
+
+void PrintfWith(DWORD forced, const char* format, ...) VT_PRINTF_FORMAT(2, 3);
+void PrintfWith(DWORD forced, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    VPrintfWith(forced, format, args);
+    va_end(args);
 }
 
 }  // namespace
@@ -58,26 +89,15 @@ HRESULT TraceSetFilePath(const WCHAR* path) {
 }
 
 const char* FormatTracePrefix(char* dst, int dstSize, const char* text) {
-    const TracePrefixSources& sources =
-        g_pPrefixSources ? *g_pPrefixSources : TracePlatformPrefixSources();
-    return BuildTracePrefix(dst, dstSize, text, TraceFlags, sources, &g_nLastStamp);
+    return FormatPrefixWith(dst, dstSize, text, 0);
 }
 
 void TraceOutput(const char* text) {
-    char line[kTraceLineSize];
-    const char* finished = FormatTracePrefix(line, kTraceLineSize, text);
-    if (g_pfnLineWatcher)
-        g_pfnLineWatcher(finished);
-    TraceRouteLine(finished);
+    OutputWith(text, 0);
 }
 
 void TraceVPrintf(const char* format, va_list args) {
-    if (!(TraceFlags & TRACE_ENABLED) || !format)
-        return;
-    char message[kTraceLineSize];
-    // A format error leaves no text worth a line.
-    if (TraceFormatV(message, kTraceLineSize, format, args))
-        TraceOutput(message);
+    VPrintfWith(0, format, args);
 }
 
 void TracePrintf(const char* format, ...) {
@@ -90,16 +110,10 @@ void TracePrintf(const char* format, ...) {
 }
 
 void TraceAlways(const char* format, ...) {
-    const DWORD mask = TRACE_TIME | TRACE_THREAD | TRACE_ENABLED | TRACE_TO_DEBUGGER;
-    DWORD saved = TraceFlags;
-    TraceFlags |= mask;
-    if (format) {
-        va_list args;
-        va_start(args, format);
-        TraceVPrintf(format, args);
-        va_end(args);
-    }
-    RestoreBits(mask, saved);
+    va_list args;
+    va_start(args, format);
+    VPrintfWith(kAlwaysBits, format, args);
+    va_end(args);
 }
 
 void TraceError(const char* message, int line, const char* file) {
@@ -115,10 +129,9 @@ HRESULT TraceHResult(HRESULT hr, int line, const char* file) {
 }
 
 void TraceHResultWithThread(HRESULT hr, int line, const char* file) {
-    DWORD saved = TraceFlags;
-    TraceFlags |= TRACE_THREAD;
-    TraceHResult(hr, line, file);
-    RestoreBits(TRACE_THREAD, saved);
+    if (TraceFlags & TRACE_ENABLED)
+        PrintfWith(TRACE_THREAD, "\n %s(%d): Vorn Error: %s \n", TextOrNull(file), line,
+                   HResultToText(hr));
 }
 
 void TraceLocation(int line, const char* file, const char* format, ...) {

@@ -1,5 +1,8 @@
 // The platform side of TraceOutput: where a finished line goes.
 #pragma once
 
-// Debugger and shared trace file, as the switches say; the host build has neither.
-void TraceRouteLine(const char* line);
+#include "platform/vt_platform.h"
+
+// Debugger and shared trace file, as the switches with the forced bits say; the host
+// build has neither.
+void TraceRouteLine(const char* line, DWORD forced);

@@ -55,15 +55,15 @@ int TraceHandleCount() {
     return static_cast<int>(count);
 }
 
-void TraceRouteLine(const char* line) {
+void TraceRouteLine(const char* line, DWORD forced) {
     // The switches are read afresh at each step.
-    if (TraceFlags & TRACE_TO_DEBUGGER)
+    if ((TraceFlags | forced) & TRACE_TO_DEBUGGER)
         OutputDebugStringA(line);
-    if (TraceFlags & TRACE_TO_FILE) {
+    if ((TraceFlags | forced) & TRACE_TO_FILE) {
         CTraceWriter* writer = g_SharedTraceLog.GetWriter(TraceFilePath, kTraceMappingTag);
         if (writer)
             writer->Append(line, &g_TraceModule);
-    } else if (TraceFlags & TRACE_TO_DEBUGGER) {
+    } else if ((TraceFlags | forced) & TRACE_TO_DEBUGGER) {
         Sleep(0);
     }
 }

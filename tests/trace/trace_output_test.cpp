@@ -1,6 +1,7 @@
 // The entry points: switches, the exact line formats, and the limits of the buffers.
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "trace_test_support.h"
 
@@ -129,6 +130,52 @@ TEST_F(Lines, TraceAlwaysPutsBackExactlyItsFourBits) {
         ASSERT_EQ(1u, SeenLines().size());
         EXPECT_NE(std::string::npos, SeenLines()[0].find("13:05:09.042: ")) << start;
         EXPECT_NE(std::string::npos, SeenLines()[0].find("00001a2c: always 1")) << start;
+    }
+}
+
+// While a one-message call is inside its output, another thread traces: it must see
+// the module's switches as they are, not the bits forced for that one message.
+bool g_bOtherThreadTraced = false;
+DWORD g_flagsSeenInside = 0;
+
+void WatchAndTraceFromAnotherThread(const char* line) {
+    SeenLines().push_back(line);
+    if (g_bOtherThreadTraced)
+        return;
+    g_bOtherThreadTraced = true;
+    g_flagsSeenInside = TraceFlags;
+    std::thread other([] { TracePrintf("\nother thread"); });
+    other.join();
+}
+
+TEST_F(Lines, ForcedBitsStayWithTheirOneMessage) {
+    struct Case {
+        const char* name;
+        DWORD flags;
+        void (*call)();
+        std::vector<std::string> expected;
+    };
+    const Case kCases[] = {
+        {"TraceAlways with tracing off: the other thread traces nothing",
+         kTraceFlagsInitial,
+         [] { TraceAlways("\nalways"); },
+         {"\r\n13:05:09.042: 00001a2c: always"}},
+        {"TraceHResultWithThread: the other thread's line has no thread id",
+         TRACE_ENABLED,
+         [] { TraceHResultWithThread(E_FAIL, 5, "a.cpp"); },
+         {"\r\n00001a2c:  a.cpp(5): Vorn Error: E_FAIL \n", "\r\nother thread"}},
+    };
+    for (const Case& c : kCases) {
+        SeenLines().clear();
+        TraceResetLastStamp();
+        g_bOtherThreadTraced = false;
+        TraceFlags = c.flags;
+        TraceSetLineWatcher(WatchAndTraceFromAnotherThread);
+        c.call();
+        TraceSetLineWatcher(nullptr);
+        EXPECT_EQ(c.flags, g_flagsSeenInside) << c.name;
+        EXPECT_EQ(c.flags, TraceFlags) << c.name;
+        EXPECT_EQ(c.expected, SeenLines()) << c.name;
     }
 }
 
