@@ -6,8 +6,9 @@
 namespace {
 
 constexpr int kCodeTextSize = 100;
-char g_szCodeText[kCodeTextSize];
-char g_szWinsockText[kCodeTextSize];
+// Per thread: a caller reads its text while other threads name other codes.
+thread_local char t_szCodeText[kCodeTextSize];
+thread_local char t_szWinsockText[kCodeTextSize];
 
 // Win32 errors 10000 to 11999 as HRESULTs: the Windows Sockets range.
 constexpr DWORD kWinsockFirst = 0x80072710U;
@@ -16,9 +17,9 @@ constexpr DWORD kRasterFirst = 0x8005F000U;
 constexpr DWORD kRasterLast = 0x8005FFFFU;
 
 const char* UnknownWinsockText(int error) {
-    TraceFormat(g_szWinsockText, kCodeTextSize, "Unknown Winsock error (%d=0x%08X)", error,
+    TraceFormat(t_szWinsockText, kCodeTextSize, "Unknown Winsock error (%d=0x%08X)", error,
                 static_cast<unsigned>(error));
-    return g_szWinsockText;
+    return t_szWinsockText;
 }
 
 }  // namespace
@@ -37,14 +38,14 @@ const char* HResultToText(HRESULT hr) {
     }
     if (code >= kRasterFirst && code <= kRasterLast) {
         int number = -static_cast<int>(code - kRasterFirst);
-        TraceFormat(g_szCodeText, kCodeTextSize, "Nimbrox Raster Error (%d)", number);
-        return g_szCodeText;
+        TraceFormat(t_szCodeText, kCodeTextSize, "Nimbrox Raster Error (%d)", number);
+        return t_szCodeText;
     }
     const CodeName* row = FindCodeName(code, kHResultNames, kHResultNameCount);
     if (row)
         return row->text;
-    TraceFormat(g_szCodeText, kCodeTextSize, "0x%08X", static_cast<unsigned>(code));
-    return g_szCodeText;
+    TraceFormat(t_szCodeText, kCodeTextSize, "0x%08X", static_cast<unsigned>(code));
+    return t_szCodeText;
 }
 
 const char* HResultToTraceText(HRESULT hr) {

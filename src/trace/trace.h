@@ -62,8 +62,8 @@ int TraceHandleCount();
 // Drops the module's reference to the shared writer; tracing afterwards attaches again.
 void TraceDetachModule();
 
-// Texts of result codes: constant table texts or module-owned 100-byte buffers, valid
-// until the next call that fills the same buffer.
+// Texts of result codes: constant table texts or 100-byte buffers of the calling
+// thread, valid until that thread's next call that fills the same buffer.
 const char* HResultToText(HRESULT hr);
 // HResultToText when TRACE_ENABLED is set, else the empty text.
 const char* HResultToTraceText(HRESULT hr);

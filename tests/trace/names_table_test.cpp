@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "trace/result_names.h"
 #include "trace/trace.h"
@@ -102,6 +103,21 @@ const TextCase kHResultTexts[] = {
 TEST(HResultToText, RowsRangesAndFallbacks) {
     for (const TextCase& c : kHResultTexts)
         EXPECT_STREQ(c.expected, HResultToText(static_cast<HRESULT>(c.code))) << c.name;
+}
+
+// A built text belongs to the thread that asked for it: another thread's call does not
+// overwrite it while the first caller still reads it.
+TEST(HResultToText, BuiltTextsArePerThread) {
+    const char* code = HResultToText(static_cast<HRESULT>(0x12345678U));
+    const char* winsock = WinsockErrorToText(10000);
+    std::thread other([] {
+        HResultToText(static_cast<HRESULT>(0x87654321U));
+        HResultToText(static_cast<HRESULT>(0x8005F00AU));
+        WinsockErrorToText(11000);
+    });
+    other.join();
+    EXPECT_STREQ("0x12345678", code);
+    EXPECT_STREQ("Unknown Winsock error (10000=0x00002710)", winsock);
 }
 
 struct WinsockCase {
