@@ -9,7 +9,6 @@ namespace {
 
 constexpr int kGuidTextChars = 39;  // {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx} and the NUL
 constexpr int kKeyPathChars = 260;
-wchar_t g_szKeyPath[kKeyPathChars];
 
 constexpr int kFriendlyBuffers = 4;
 wchar_t g_szFriendly[kFriendlyBuffers][kClsidNameChars];
@@ -37,12 +36,13 @@ BOOL ReadClsidName(const wchar_t* clsidText, wchar_t* name, int nameChars) {
     if (!clsidText || !name || nameChars < 1)
         return FALSE;
     name[0] = 0;
+    // On this call's stack: two threads reading two classes must not share one path.
+    wchar_t keyPath[kKeyPathChars];
     // A cut path would name another key.
-    if (FormatWide(g_szKeyPath, kKeyPathChars, L"CLSID\\%s", clsidText) < 0)
+    if (FormatWide(keyPath, kKeyPathChars, L"CLSID\\%s", clsidText) < 0)
         return FALSE;
     RegKey key;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, g_szKeyPath, 0, KEY_QUERY_VALUE, key.Out()) !=
-        ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, keyPath, 0, KEY_QUERY_VALUE, key.Out()) != ERROR_SUCCESS)
         return FALSE;
     // The value is untrusted: of any type, any length, with or without its NUL.
     DWORD type = 0;

@@ -3,7 +3,9 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
+#include "common/import_patch.h"
 #include "trace/clsid_names.h"
 
 namespace {
@@ -146,6 +148,44 @@ TEST_F(ClsidNameTest, FriendlyNamesRotateOverFour) {
     EXPECT_STREQ(L"First", first);
     ClsidToFriendlyName(kTestClsidText);
     EXPECT_STREQ(L"Later", first);
+}
+
+// RegOpenKeyExW of this executable, with one other reading made on another thread at
+// the moment the first caller opens its key: the key path the first caller passed must
+// still name its own class.
+void* g_pfnRegOpenKeyExW = nullptr;
+bool g_bOtherReadDone = false;
+std::wstring g_otherName;
+
+typedef LONG(WINAPI* RegOpenKeyExWFn)(HKEY, LPCWSTR, DWORD, REGSAM, PHKEY);
+
+LONG WINAPI RegOpenKeyExWWithAnotherReading(HKEY root, LPCWSTR path, DWORD options, REGSAM sam,
+                                            PHKEY out) {
+    if (!g_bOtherReadDone) {
+        g_bOtherReadDone = true;
+        std::thread other([] {
+            wchar_t name[kClsidNameChars];
+            if (ReadClsidName(L"{E436EBB3-524F-11CE-9F53-0020AF0BA770}", name, kClsidNameChars))
+                g_otherName = name;
+        });
+        other.join();
+    }
+    return reinterpret_cast<RegOpenKeyExWFn>(g_pfnRegOpenKeyExW)(root, path, options, sam, out);
+}
+
+TEST_F(ClsidNameTest, TwoThreadsReadTheirOwnClasses) {
+    SetName(L"Vorn Test Class");
+    buffers_test::ImportPatch patch("advapi32.dll", "RegOpenKeyExW",
+                                    reinterpret_cast<void*>(RegOpenKeyExWWithAnotherReading));
+    ASSERT_TRUE(patch.ok());
+    g_pfnRegOpenKeyExW = patch.original();
+    g_bOtherReadDone = false;
+    g_otherName.clear();
+    wchar_t name[kClsidNameChars];
+    ASSERT_TRUE(ReadClsidName(kTestClsidText, name, kClsidNameChars));
+    EXPECT_TRUE(g_bOtherReadDone);
+    EXPECT_STREQ(L"Vorn Test Class", name);
+    EXPECT_EQ(L"Filter Graph", g_otherName);
 }
 
 }  // namespace
