@@ -9,9 +9,9 @@
 
 namespace {
 
-// The longest name converted, in UTF-16 units with the NUL: a component's BSTR is of any
-// length, and both conversion buffers live on the stack.
-constexpr int kMaxNameUnits = 260;
+// UTF-16 units converted at a time: a component's BSTR is of any length, and both
+// conversion buffers live on the stack.
+constexpr int kChunkUnits = 256;
 // FILTER_INFO's achName: 128 units, not terminated by every filter.
 constexpr int kFilterInfoNameUnits = sizeof(FILTER_INFO::achName) / sizeof(WCHAR);
 
@@ -37,26 +37,62 @@ void CopyCut(char* dst, int cb, const char* src) {
     dst[length] = 0;
 }
 
-// The first `units` UTF-16 units of text (fewer at a NUL) as narrow text into dst;
-// FALSE, dst untouched, when the conversion fails.
+bool IsHighSurrogate(wchar_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+// n UTF-16 units (at most kChunkUnits) as narrow text into narrow; its length, or -1
+// when the conversion fails.
+int ConvertUnits(const wchar_t* text, int n, char (&narrow)[(kChunkUnits + 1) * 2]) {
+    wchar_t wide[kChunkUnits + 1];
+    std::memcpy(wide, text, static_cast<size_t>(n) * sizeof(wchar_t));
+    wide[n] = 0;
+    if (!WideToNarrow(narrow, wide, (n + 1) * 2, CP_THREAD_ACP))
+        return -1;
+    return static_cast<int>(std::strlen(narrow));
+}
+
+// The first `units` UTF-16 units of text (fewer at a NUL) as narrow text into dst, cut
+// to the whole characters that fit in cb bytes with the NUL. FALSE when a conversion
+// fails; the lookup's next source then writes dst.
 BOOL CopyNarrow(char* dst, int cb, const wchar_t* text, int units) {
-    wchar_t wide[kMaxNameUnits];
-    int n = 0;
-    if (text) {
-        int limit = units < kMaxNameUnits - 1 ? units : kMaxNameUnits - 1;
-        while (n < limit && text[n])
+    int room = cb - 1;
+    int written = 0;
+    int done = 0;
+    while (text && done < units && text[done] && written < room) {
+        int n = 0;
+        while (n < kChunkUnits && done + n < units && text[done + n])
             n++;
         // A pair cut in half would convert to a stray character.
-        bool cut = n == limit && limit < units && text[n] != 0;
-        if (cut && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF)
+        bool more = done + n < units && text[done + n] != 0;
+        if (more && IsHighSurrogate(text[done + n - 1]))
             n--;
-        std::memcpy(wide, text, static_cast<size_t>(n) * sizeof(wchar_t));
+        char narrow[(kChunkUnits + 1) * 2];
+        int length = ConvertUnits(text + done, n, narrow);
+        if (length < 0)
+            return FALSE;
+        if (length <= room - written) {
+            std::memcpy(dst + written, narrow, static_cast<size_t>(length));
+            written += length;
+            done += n;
+            continue;
+        }
+        // The last chunk that reaches dst: character by character, so that the cut
+        // falls between characters (a double-byte one is never split).
+        for (int i = 0; i < n;) {
+            int step = i + 1 < n && IsHighSurrogate(text[done + i]) ? 2 : 1;
+            length = ConvertUnits(text + done + i, step, narrow);
+            if (length < 0)
+                return FALSE;
+            if (length > room - written)
+                break;
+            std::memcpy(dst + written, narrow, static_cast<size_t>(length));
+            written += length;
+            i += step;
+        }
+        break;
     }
-    wide[n] = 0;
-    char narrow[kMaxNameUnits * 2];
-    if (!WideToNarrow(narrow, wide, (n + 1) * 2, CP_THREAD_ACP))
-        return FALSE;
-    CopyCut(dst, cb, narrow);
+    dst[written] = 0;
     return TRUE;
 }
 

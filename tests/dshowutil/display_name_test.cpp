@@ -188,22 +188,46 @@ TEST_F(DisplayNameTest, FailedGetNameFallsBackToTheRegisteredName) {
     EXPECT_EQ(1u, filter.Refs());
 }
 
-TEST_F(DisplayNameTest, LongComponentNameIsCutToTheBuffer) {
+TEST_F(DisplayNameTest, LongComponentNameIsCutToTheCallersBuffer) {
     std::wstring longName(5000, L'n');  // far longer than any stack buffer of the lookup
     FakeFilter filter;
     filter.answersComponentName = true;
     filter.componentName = longName.c_str();
-    struct {
-        char name[260];
-        char guard[8];
-    } area;
-    std::memset(area.guard, 'G', sizeof(area.guard));
-    EXPECT_EQ(0, GetFilterDisplayName(&filter, area.name, sizeof(area.name)));
-    EXPECT_EQ(std::string(259, 'n'), area.name);
-    EXPECT_EQ(std::string(8, 'G'), std::string(area.guard, 8));
-    char small[4];
-    EXPECT_EQ(0, GetFilterDisplayName(&filter, small, sizeof(small)));
-    EXPECT_STREQ("nnn", small);
+    struct Case {
+        const char* name;
+        int cb;
+        size_t expected;  // cb - 1, or the whole name when it fits
+    };
+    const Case kCases[] = {
+        {"buffer larger than 260 bytes", 1000, 999},
+        {"the About page's 260 bytes", 260, 259},
+        {"four bytes", 4, 3},
+        {"room for the whole name", 6000, 5000},
+    };
+    for (const Case& c : kCases) {
+        // A guard after the buffer shows any write past its cb bytes.
+        std::string area(static_cast<size_t>(c.cb) + 8, 'G');
+        EXPECT_EQ(0, GetFilterDisplayName(&filter, &area[0], c.cb)) << c.name;
+        EXPECT_EQ(std::string(c.expected, 'n'), area.c_str()) << c.name;
+        EXPECT_EQ(std::string(8, 'G'), area.substr(static_cast<size_t>(c.cb))) << c.name;
+    }
+}
+
+TEST_F(DisplayNameTest, CutFallsBetweenDoubleByteCharacters) {
+    // Japanese: the thread's ANSI code page becomes 932, where HIRAGANA A (U+3042) is the
+    // two bytes 82 A0.
+    LCID saved = GetThreadLocale();
+    ASSERT_TRUE(
+        SetThreadLocale(MAKELCID(MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT), SORT_DEFAULT)));
+    std::wstring longName(300, L'\x3042');
+    FakeFilter filter;
+    filter.answersComponentName = true;
+    filter.componentName = longName.c_str();
+    char name[8];  // room for three characters and the NUL, not for half a fourth
+    int result = GetFilterDisplayName(&filter, name, sizeof(name));
+    SetThreadLocale(saved);
+    EXPECT_EQ(0, result);
+    EXPECT_STREQ("\x82\xA0\x82\xA0\x82\xA0", name);
 }
 
 TEST_F(DisplayNameTest, FilterInfoNameWhenTheClassHasNone) {
