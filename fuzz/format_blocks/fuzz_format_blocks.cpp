@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dshowutil/black_frame.h"
+#include "dshowutil/color_space.h"
 #include "dshowutil/copy_as_video_info.h"
+#include "dshowutil/grey_palette.h"
 #include "dshowutil/media_type_match.h"
 #include "dshowutil/palette.h"
 #include "dshowutil/picture_aspect.h"
@@ -75,6 +78,44 @@ bool SameBlock(const CMediaType& a, const CMediaType& b) {
     return IsSameFormatBlock(a.cbFormat, a.pbFormat, b.cbFormat, b.pbFormat) != FALSE;
 }
 
+// The palette and colour-space readers on the block under the subtypes that read it.
+void ExercisePalettes(const Input& in, const CMediaType& mt) {
+    static const GUID kSubtypes[] = {MEDIASUBTYPE_RGB8, MEDIASUBTYPE_RGB1, VtFourccGuid(VGRY),
+                                     MEDIASUBTYPE_I420, MEDIASUBTYPE_YUY2};
+    for (const GUID& subtype : kSubtypes) {
+        CMediaType typed;
+        Build(in, &typed);
+        typed.SetSubtype(&subtype);
+        int code = SubtypeToColorSpace(&typed);
+        Require(code >= 0 && code <= VCS_NONE);
+        HasGreyPalette(&typed);
+        BYTE frame[61];
+        FillBlackBuffer(&typed, frame, (int)sizeof(frame));
+    }
+    RGBQUAD* palette = GetPalettePtr(&mt);
+    if (palette != nullptr) {
+        Require((BYTE*)palette <= mt.pbFormat + mt.cbFormat);
+    }
+    if (mt.pbFormat != nullptr && mt.formattype == FORMAT_VideoInfo) {
+        HasGreyPaletteVih(reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat), mt.cbFormat);
+    }
+    if (mt.pbFormat != nullptr && mt.formattype == FORMAT_VideoInfo2) {
+        HasGreyPaletteVih2(reinterpret_cast<const VIDEOINFOHEADER2*>(mt.pbFormat), mt.cbFormat);
+    }
+    // The block as both source and destination of a palette copy.
+    CMediaType dst;
+    Build(in, &dst);
+    CMediaType small(&MEDIATYPE_Video);
+    small.SetFormatType(&FORMAT_VideoInfo);
+    VIDEOINFOHEADER v = {};
+    v.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    v.bmiHeader.biBitCount = 8;
+    small.SetFormat(reinterpret_cast<const BYTE*>(&v), sizeof(v));
+    CopyPaletteFromType(&dst, &mt);
+    CopyPaletteFromType(&small, &mt);
+    CopyPaletteFromType(&dst, &small);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -97,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const BITMAPINFOHEADER* h;
     GetFormatPictureInfo(&mt, &source, &target, &time, &x, &y, &h);
     HasCompletePalette(&mt);
+    ExercisePalettes(in, mt);
     IsSquarePixelFormat(&mt);
     if (in.size >= sizeof(GUID)) {
         GUID g;

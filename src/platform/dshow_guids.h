@@ -35,6 +35,25 @@ inline constexpr GUID MEDIASUBTYPE_IYUV = VT_FOURCC_GUID(0x56555949);
 inline constexpr GUID MEDIASUBTYPE_RGB24 = {
     0xE436EB7D, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 
+// The uncompressed RGB subtypes share E436EB7x-524F-11CE-9F53-0020AF0BA770.
+#define VT_RGB_GUID(d1)                                    \
+    {                                                      \
+        (d1), 0x524F, 0x11CE, {                            \
+            0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70 \
+        }                                                  \
+    }
+inline constexpr GUID MEDIASUBTYPE_RGB1 = VT_RGB_GUID(0xE436EB78);
+inline constexpr GUID MEDIASUBTYPE_RGB4 = VT_RGB_GUID(0xE436EB79);
+inline constexpr GUID MEDIASUBTYPE_RGB8 = VT_RGB_GUID(0xE436EB7A);
+inline constexpr GUID MEDIASUBTYPE_RGB565 = VT_RGB_GUID(0xE436EB7B);
+inline constexpr GUID MEDIASUBTYPE_RGB555 = VT_RGB_GUID(0xE436EB7C);
+inline constexpr GUID MEDIASUBTYPE_RGB32 = VT_RGB_GUID(0xE436EB7E);
+inline constexpr GUID MEDIASUBTYPE_ARGB32 = {
+    0x773C9AC0, 0x3274, 0x11D0, {0xB7, 0x24, 0x00, 0xAA, 0x00, 0x6C, 0x1A, 0x01}};
+inline constexpr GUID MEDIASUBTYPE_YVYU = VT_FOURCC_GUID(0x55595659);
+inline constexpr GUID MEDIASUBTYPE_Y41P = VT_FOURCC_GUID(0x50313459);
+inline constexpr GUID MEDIASUBTYPE_YVU9 = VT_FOURCC_GUID(0x39555659);
+
 inline constexpr GUID FORMAT_VideoInfo = {
     0x05589F80, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
 inline constexpr GUID FORMAT_WaveFormatEx = {
@@ -101,6 +120,17 @@ constexpr DWORD VtFourcc(char a, char b, char c, char d) {
 constexpr GUID VtFourccGuid(DWORD fcc) {
     return GUID{fcc, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 }
+
+// FOURCC subtypes that mingw-w64's uuids.h does not name.
+inline constexpr GUID MEDIASUBTYPE_I420 = VtFourccGuid(VtFourcc('I', '4', '2', '0'));
+inline constexpr GUID MEDIASUBTYPE_IYU1 = VtFourccGuid(VtFourcc('I', 'Y', 'U', '1'));
+inline constexpr GUID MEDIASUBTYPE_IYU2 = VtFourccGuid(VtFourcc('I', 'Y', 'U', '2'));
+inline constexpr GUID MEDIASUBTYPE_IY41 = VtFourccGuid(VtFourcc('I', 'Y', '4', '1'));
+inline constexpr GUID MEDIASUBTYPE_IUYV = VtFourccGuid(VtFourcc('I', 'U', 'Y', 'V'));
+inline constexpr GUID MEDIASUBTYPE_V210 = VtFourccGuid(VtFourcc('V', '2', '1', '0'));
+inline constexpr GUID MEDIASUBTYPE_v210 = VtFourccGuid(VtFourcc('v', '2', '1', '0'));
+inline constexpr GUID MEDIASUBTYPE_Y800 = VtFourccGuid(VtFourcc('Y', '8', '0', '0'));
+inline constexpr GUID MEDIASUBTYPE_P010 = VtFourccGuid(VtFourcc('P', '0', '1', '0'));
 
 // Ours, not a published identifier: the format type of the library's grey-video
 // block, a VIDEOINFOHEADER layout at the start of a block of at least 144 bytes.

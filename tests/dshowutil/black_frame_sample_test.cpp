@@ -1,0 +1,21 @@
+#include <gtest/gtest.h>
+
+#include "baseclasses/media_sample.h"
+#include "dshowutil/black_frame.h"
+#include "format_blocks.h"
+
+namespace {
+
+using fb::Bytes;
+
+TEST(BlackFrameSampleTest, FillsTheActualDataOnly) {
+    CMediaType mt = fb::Type(FORMAT_VideoInfo, fb::Of(fb::VideoInfo(2, 2, 16, fb::kYuy2)));
+    Bytes buffer(8, 0x55);
+    CMediaSample sample(nullptr, buffer.data(), (LONG)buffer.size());
+    ASSERT_EQ(S_OK, sample.SetActualDataLength(5));
+    EXPECT_EQ(S_OK, FillBlackFrame(&mt, &sample));
+    EXPECT_EQ((Bytes{0x10, 0x80, 0x10, 0x80, 0x55, 0x55, 0x55, 0x55}), buffer);
+    EXPECT_EQ(E_POINTER, FillBlackFrame(&mt, nullptr));
+}
+
+}  // namespace
