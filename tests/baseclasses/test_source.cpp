@@ -8,6 +8,34 @@
 static const CLSID kClsidTestSource = {
     0x6c2e1f31, 0x92a4, 0x4c70, {0x9b, 0x0e, 0x5d, 0x1a, 0x7e, 0x3c, 0x0a, 0x01}};
 
+HRESULT WriteSampleSpec(IMediaSample* sample, const SampleSpec& spec) {
+    BYTE* data = nullptr;
+    HRESULT hr = sample->GetPointer(&data);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (static_cast<LONG>(spec.bytes.size()) > sample->GetSize()) {
+        return E_UNEXPECTED;
+    }
+    if (!spec.bytes.empty()) {
+        std::memcpy(data, spec.bytes.data(), spec.bytes.size());
+    }
+    sample->SetActualDataLength(static_cast<LONG>(spec.bytes.size()));
+    REFERENCE_TIME start = spec.start;
+    REFERENCE_TIME stop = spec.stop;
+    if (spec.hasTime) {
+        sample->SetTime(&start, spec.hasStop ? &stop : nullptr);
+    }
+    sample->SetSyncPoint(spec.sync);
+    sample->SetDiscontinuity(spec.discontinuity);
+    sample->SetPreroll(spec.preroll);
+    if (spec.typeChangeFourcc != 0) {
+        CMediaType changed = VideoType(spec.typeChangeFourcc, 64, 48);
+        sample->SetMediaType(&changed);
+    }
+    return S_OK;
+}
+
 CTestSourcePin::CTestSourcePin(CTestSource* filter, CCritSec* lock, HRESULT* phr)
     : CBaseOutputPin(TEXT("Test source pin"), filter, lock, phr, L"Out") {}
 
@@ -92,27 +120,10 @@ void CTestSourcePin::Push() {
         }
         VtComPtr<IMediaSample> sample;
         sample.Attach(raw);
-        BYTE* data = nullptr;
-        sample->GetPointer(&data);
-        if (static_cast<LONG>(spec.bytes.size()) > sample->GetSize()) {
-            m_lastResult = E_UNEXPECTED;
+        hr = WriteSampleSpec(sample.Get(), spec);
+        if (FAILED(hr)) {
+            m_lastResult = hr;
             return;
-        }
-        if (!spec.bytes.empty()) {
-            std::memcpy(data, spec.bytes.data(), spec.bytes.size());
-        }
-        sample->SetActualDataLength(static_cast<LONG>(spec.bytes.size()));
-        REFERENCE_TIME start = spec.start;
-        REFERENCE_TIME stop = spec.stop;
-        if (spec.hasTime) {
-            sample->SetTime(&start, spec.hasStop ? &stop : nullptr);
-        }
-        sample->SetSyncPoint(spec.sync);
-        sample->SetDiscontinuity(spec.discontinuity);
-        sample->SetPreroll(spec.preroll);
-        if (spec.typeChangeFourcc != 0) {
-            CMediaType changed = VideoType(spec.typeChangeFourcc, 64, 48);
-            sample->SetMediaType(&changed);
         }
         hr = Deliver(sample.Get());
         if (hr != S_OK) {

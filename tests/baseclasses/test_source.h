@@ -12,6 +12,10 @@
 
 class CTestSource;
 
+// Writes the spec's bytes, times, flags and type change into the sample; E_UNEXPECTED
+// when the bytes do not fit it.
+HRESULT WriteSampleSpec(IMediaSample* sample, const SampleSpec& spec);
+
 class CTestSourcePin : public CBaseOutputPin {
 public:
     CTestSourcePin(CTestSource* filter, CCritSec* lock, HRESULT* phr);

@@ -1,277 +1,57 @@
 // CVideoFilter in Wine's filter graph: test source -> the filter -> test sink, with the
-// committed clips. The in-graph output is held against the transcoders run directly
-// (they are proved against ffmpeg in the hevc tests); the negotiated records and the
-// parameter sets in front of the first sample against ffmpeg's records.
-#include "multimedia/dshowflt/h265/transcoder/video_filter.h"
+// committed clips. What the sink receives is held against ffmpeg's samples of the same
+// clips (the MP4 muxer's hev1 and hvc1 sample files) and ffmpeg's records.
+#include "video_filter_graph_fixture.h"
 
 #include <gtest/gtest.h>
 #include <uuids.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/length_prefixed_units.h"
-#include "common/test_files.h"
-#include "graph_fixture.h"
-#include "h265s/h265s_file.h"
-#include "hevc/h265_box_to_nalu.h"
-#include "hevc/h265_nalu_to_box.h"
-#include "multimedia/dshowflt/h265/transcoder/filter_factory.h"
-#include "multimedia/dshowflt/h265/transcoder/h265_subtypes.h"
-#include "transcoder_test_support.h"
 
 namespace {
 
 using namespace transcoder_test;
 
 const char* const kClips[] = {"main_idr", "hash_sei", "open_gop_cra", "repeat_headers"};
-// Small enough that most pictures span several samples and start codes get cut.
-constexpr size_t kChunkBytes = 1000;
-constexpr DWORD kFirstSampleWaitMs = 10000;
-
-// The units a transcoder hands its sink.
-class CRecordingMux : public IMultiplexer {
-public:
-    struct Packet {
-        Bytes bytes;
-        DWORD pictureType;
-    };
-    HRESULT WritePacket(DWORD, const BYTE* data, LONG length, REFERENCE_TIME, REFERENCE_TIME, DWORD,
-                        LONG, LONG, DWORD pictureType) override {
-        m_packets.push_back({Bytes(data, data + length), pictureType});
-        return S_OK;
-    }
-    std::vector<Packet> m_packets;
-};
-
-SampleSpec Chunk(const Bytes& stream, size_t at, size_t n) {
-    SampleSpec s = {};
-    s.bytes.assign(stream.begin() + at, stream.begin() + at + n);
-    return s;
-}
-
-std::vector<SampleSpec> Chunks(const Bytes& stream) {
-    std::vector<SampleSpec> samples;
-    for (size_t at = 0; at < stream.size(); at += kChunkBytes) {
-        samples.push_back(Chunk(stream, at, std::min(kChunkBytes, stream.size() - at)));
-    }
-    return samples;
-}
-
-std::vector<SampleSpec> FileSamples(const h265s::File& file) {
-    std::vector<SampleSpec> samples;
-    for (const h265s::Sample& s : file.samples) {
-        SampleSpec spec = {};
-        spec.bytes = s.data;
-        spec.hasTime = spec.hasStop = (s.flags & h265s::kFlagTimesValid) != 0;
-        spec.start = s.start;
-        spec.stop = s.stop;
-        spec.sync = (s.flags & h265s::kFlagSyncPoint) != 0;
-        spec.discontinuity = (s.flags & h265s::kFlagDiscontinuity) != 0;
-        samples.push_back(spec);
-    }
-    return samples;
-}
-
-// What the filter's Receive hands the transcoder for one sample the source sends.
-cMediaSampleContainer PropsOf(const SampleSpec& s) {
-    cMediaSampleContainer props;
-    if (s.sync)
-        props.m_dwFlags |= SAMPLE_FLAG_SYNCPOINT;
-    if (s.discontinuity)
-        props.m_dwFlags |= SAMPLE_FLAG_DISCONTINUITY;
-    if (s.hasTime) {
-        props.m_dwFlags |= SAMPLE_FLAG_TIMEVALID;
-        props.m_tStart = s.start;
-        props.m_tStop = s.stop;
-    }
-    props.m_dwPictureType = s.sync ? kPictureTypeI : kPictureTypeOther;
-    return props;
-}
-
-std::vector<CRecordingMux::Packet> RunDirect(IH26xTranscoder* t, const Bytes& sequenceHeader,
-                                             const std::vector<SampleSpec>& samples) {
-    CRecordingMux mux;
-    t->Init(&mux, kFrameTime);
-    if (!sequenceHeader.empty()) {
-        t->SetSequenceHeader(sequenceHeader.data(), static_cast<LONG>(sequenceHeader.size()));
-    }
-    for (const SampleSpec& s : samples) {
-        cMediaSampleContainer props = PropsOf(s);
-        if (s.sync)
-            t->OnSyncPoint();
-        t->Transcode(s.bytes.data(), s.bytes.data() + s.bytes.size(), &props);
-    }
-    t->EndOfStream();
-    return mux.m_packets;
-}
-
-Bytes WithoutTrailingZeros(Bytes unit) {
-    while (!unit.empty() && unit.back() == 0)
-        unit.pop_back();
-    return unit;
-}
-
-CMediaType AnnexBType(const Clip& clip) {
-    CMediaType mt;
-    SetMediaType(
-        &mt, MEDIASUBTYPE_h265, FORMAT_VideoInfo,
-        MakeFormatBlock(Layout::kVideoInfo, AnnexB(LeadingUnits(clip.stream, {kVps, kSps, kPps})),
-                        kFourcc_h265));
-    return mt;
-}
-
-CMediaType RecordType(const Bytes& record) {
-    CMediaType mt;
-    SetMediaType(&mt, MEDIASUBTYPE_hvc1, FORMAT_VideoInfo,
-                 MakeFormatBlock(Layout::kVideoInfo, record, kFourcc_hvc1));
-    return mt;
-}
-
-CMediaType BoxedRecordType(const Bytes& record) {
-    CMediaType mt;
-    SetMediaType(&mt, ISOMEDIATYPE_hvc1, FORMAT_VideoInfo,
-                 MakeFormatBlock(Layout::kVideoInfo, HvcCBox(record), kFourcc_hvc1));
-    return mt;
-}
-
-Clip LoadClip(const std::string& name) {
-    for (Clip& c : LoadClips()) {
-        if (c.name == name)
-            return c;
-    }
-    ADD_FAILURE() << "no clip " << name;
-    return Clip();
-}
-
-size_t LargestSample(const std::vector<SampleSpec>& samples) {
-    size_t n = 0;
-    for (const SampleSpec& s : samples)
-        n = std::max(n, s.bytes.size());
-    return n;
-}
-
-class VideoFilterGraphTest : public GraphTest {
-protected:
-    void SetUp() override {
-        GraphTest::SetUp();
-        ASSERT_EQ(S_OK, CreateH265TranscoderFilter(m_filterRef.Out()));
-        m_filter = static_cast<CVideoFilter*>(m_filterRef.Get());
-        ASSERT_EQ(S_OK, m_graph->AddFilter(m_filterRef.Get(), L"Vorn H265 Transcoder"));
-    }
-    void TearDown() override {
-        if (m_control)
-            m_control->Stop();
-        m_filterRef.Reset();
-        GraphTest::TearDown();
-    }
-    IPin* FilterIn() { return m_filter->GetPin(0); }
-    IPin* FilterOut() { return m_filter->GetPin(1); }
-    // source (input) -> filter -> sink (taking `output` only).
-    void Connect(const CMediaType& input, const GUID& output,
-                 const std::vector<SampleSpec>& samples) {
-        m_source->Pin()->m_types = {input};
-        m_source->Pin()->m_samples = samples;
-        m_source->Pin()->m_cbBuffer = static_cast<LONG>(LargestSample(samples));
-        m_sink->Pin()->m_accepted = {output};
-        ASSERT_EQ(S_OK, m_graph->ConnectDirect(SourceOut(), FilterIn(), &input));
-        ASSERT_EQ(S_OK, m_graph->ConnectDirect(FilterOut(), SinkIn(), nullptr));
-    }
-    void ExpectPackets(const std::vector<CRecordingMux::Packet>& expected) {
-        const std::vector<ReceivedSample> got = m_sink->Received();
-        ASSERT_EQ(expected.size(), got.size());
-        for (size_t i = 0; i < got.size(); ++i) {
-            SCOPED_TRACE("sample " + std::to_string(i));
-            EXPECT_EQ(expected[i].bytes, got[i].bytes);
-            EXPECT_EQ(expected[i].pictureType == kPictureTypeI, got[i].sync);
-            EXPECT_FALSE(got[i].discontinuity);
-        }
-    }
-
-    CVideoFilter* m_filter = nullptr;
-    VtComPtr<IBaseFilter> m_filterRef;
-};
 
 TEST_F(VideoFilterGraphTest, AnnexBChunksComeOutAsHev1WithTheRecordInTheType) {
     for (const char* name : kClips) {
         SCOPED_TRACE(name);
         const Clip clip = LoadClip(name);
-        const std::vector<SampleSpec> samples = Chunks(clip.stream);
-        CH265NaluToBoxTranscoder direct;
-        const auto expected = RunDirect(&direct, Bytes(), samples);
+        const std::vector<ExpectedSample> expected =
+            Hev1Expected(LoadSampleFile(name, ".hev1.h265s"));
         ASSERT_FALSE(expected.empty());
 
-        Connect(AnnexBType(clip), MEDIASUBTYPE_hev1, samples);
+        Connect(AnnexBType(clip), MEDIASUBTYPE_hev1, Chunks(clip.stream));
         const CMediaType& out = m_sink->Pin()->CurrentMediaType();
         EXPECT_TRUE(IsEqualGUID(MEDIASUBTYPE_hev1, *out.Subtype()));
         EXPECT_EQ(FfmpegRecordByOurRule(clip.ffmpegHev1), VideoInfoCodecData(out));
         RunToCompletion();
-        ExpectPackets(expected);
-        m_graph->Disconnect(SourceOut());
-        m_graph->Disconnect(FilterIn());
-        m_graph->Disconnect(FilterOut());
-        m_graph->Disconnect(SinkIn());
+        ExpectSamples(expected, m_sink->Received(), OutputForm::kLengthPrefixed);
+        DisconnectAll();
     }
 }
 
+// One output sample per input sample, with ffmpeg's times and sync points; the record's
+// parameter sets lead each sync sample that lacks its own.
 TEST_F(VideoFilterGraphTest, Hvc1SamplesComeOutAsAnnexBBehindTheParameterSets) {
     for (const char* name : kClips) {
         SCOPED_TRACE(name);
-        h265s::File file;
-        std::string error;
-        ASSERT_TRUE(h265s::ReadSampleFile(vt_test::ClipPath(name, ".hvc1.h265s"), &file, &error))
-            << error;
-        HvcCRecord record;
-        ASSERT_TRUE(ReadHvcCRecord(file.hvcc, &record, &error)) << error;
-        std::vector<Bytes> sets;
-        for (const HvcCArray& a : record.arrays) {
-            for (const auto& u : a.units)
-                sets.push_back(u);
-        }
+        const h265s::File file = LoadSampleFile(name, ".hvc1.h265s");
         std::vector<SampleSpec> samples = FileSamples(file);
         ASSERT_FALSE(samples.empty());
         // The output sample of a discontinuity is not one: the input's flag stays behind.
         samples[0].discontinuity = true;
-        CH265BoxToNaluTranscoder direct;
-        const auto expected = RunDirect(&direct, AnnexB(sets), samples);
 
         Connect(RecordType(file.hvcc), MEDIASUBTYPE_h265, samples);
         EXPECT_TRUE(IsEqualGUID(MEDIASUBTYPE_h265, *m_sink->Pin()->CurrentMediaType().Subtype()));
         RunToCompletion();
-        Bytes want, got;
-        for (const auto& p : expected)
-            want.insert(want.end(), p.bytes.begin(), p.bytes.end());
-        const std::vector<ReceivedSample> received = m_sink->Received();
-        for (const auto& r : received) {
-            got.insert(got.end(), r.bytes.begin(), r.bytes.end());
-            EXPECT_FALSE(r.discontinuity);
-        }
-        EXPECT_EQ(want, got);
-
-        // One output sample per input sample, with ffmpeg's times and sync points.
-        ASSERT_EQ(samples.size(), received.size());
-        for (size_t i = 0; i < received.size(); ++i) {
-            SCOPED_TRACE("sample " + std::to_string(i));
-            EXPECT_EQ(samples[i].sync, received[i].sync);
-            EXPECT_EQ(samples[i].hasTime, SUCCEEDED(received[i].timeResult));
-            if (samples[i].hasTime) {
-                EXPECT_EQ(samples[i].start, received[i].start);
-                EXPECT_EQ(samples[i].stop, received[i].stop);
-            }
-        }
-        // ffmpeg's record: its VPS, SPS and PPS lead the first sample.
-        ASSERT_FALSE(received.empty());
-        const std::vector<Unit> first = SplitAnnexB(received[0].bytes);
-        ASSERT_GE(first.size(), sets.size());
-        for (size_t i = 0; i < sets.size(); ++i) {
-            EXPECT_EQ(WithoutTrailingZeros(sets[i]), first[i].bytes) << "unit " << i;
-        }
-        m_graph->Disconnect(SourceOut());
-        m_graph->Disconnect(FilterIn());
-        m_graph->Disconnect(FilterOut());
-        m_graph->Disconnect(SinkIn());
+        ExpectSamples(AnnexBExpected(file, 0), m_sink->Received(), OutputForm::kAnnexB);
+        DisconnectAll();
     }
 }
 
@@ -335,10 +115,9 @@ TEST_F(VideoFilterGraphTest, InputTypesTheFilterCannotConvertAreRefused) {
 
 TEST_F(VideoFilterGraphTest, StoppedMidStreamRunsAgainFromTheStart) {
     const Clip clip = LoadClip("open_gop_cra");
-    const std::vector<SampleSpec> samples = Chunks(clip.stream);
-    CH265NaluToBoxTranscoder direct;
-    const auto expected = RunDirect(&direct, Bytes(), samples);
-    Connect(AnnexBType(clip), MEDIASUBTYPE_hev1, samples);
+    const std::vector<ExpectedSample> expected =
+        Hev1Expected(LoadSampleFile("open_gop_cra", ".hev1.h265s"));
+    Connect(AnnexBType(clip), MEDIASUBTYPE_hev1, Chunks(clip.stream));
     // Held samples keep the filter's single output buffer, so the stream stalls.
     m_sink->SetHold(true);
     ASSERT_TRUE(SUCCEEDED(m_control->Run()));
@@ -347,7 +126,7 @@ TEST_F(VideoFilterGraphTest, StoppedMidStreamRunsAgainFromTheStart) {
     EXPECT_LT(m_sink->Received().size(), expected.size());
     m_sink->SetHold(false);
     RunToCompletion();
-    ExpectPackets(expected);
+    ExpectSamples(expected, m_sink->Received(), OutputForm::kLengthPrefixed);
 }
 
 // A 2 x 2 picture gets output buffers of 200 bytes (twice 8 x 2 bytes of 24-bit RGB
@@ -358,13 +137,11 @@ constexpr size_t kBiHeightOffset = 48 + 8;
 
 TEST_F(VideoFilterGraphTest, UnitsLongerThanTheOutputBufferAreDroppedAndTheRestGoOn) {
     const Clip clip = LoadClip("main_idr");
-    const std::vector<SampleSpec> samples = Chunks(clip.stream);
-    CH265NaluToBoxTranscoder direct;
-    std::vector<CRecordingMux::Packet> expected;
+    std::vector<ExpectedSample> expected;
     size_t dropped = 0;
-    for (const auto& p : RunDirect(&direct, Bytes(), samples)) {
-        if (p.bytes.size() <= static_cast<size_t>(kTinyBufferBytes)) {
-            expected.push_back(p);
+    for (const ExpectedSample& e : Hev1Expected(LoadSampleFile("main_idr", ".hev1.h265s"))) {
+        if (e.bytes.size() <= static_cast<size_t>(kTinyBufferBytes)) {
+            expected.push_back(e);
         } else {
             ++dropped;
         }
@@ -374,10 +151,10 @@ TEST_F(VideoFilterGraphTest, UnitsLongerThanTheOutputBufferAreDroppedAndTheRestG
     const LONG two = 2;
     std::memcpy(tiny.pbFormat + kBiWidthOffset, &two, sizeof(two));
     std::memcpy(tiny.pbFormat + kBiHeightOffset, &two, sizeof(two));
-    Connect(tiny, MEDIASUBTYPE_hev1, samples);
+    Connect(tiny, MEDIASUBTYPE_hev1, Chunks(clip.stream));
     // Each refused unit's sample goes back, or the single buffer would stall the run.
     RunToCompletion();
-    ExpectPackets(expected);
+    ExpectSamples(expected, m_sink->Received(), OutputForm::kLengthPrefixed);
 }
 
 }  // namespace
@@ -386,13 +163,11 @@ TEST_F(VideoFilterGraphTest, UnitsLongerThanTheOutputBufferAreDroppedAndTheRestG
 // two samples it chooses.
 class VideoFilterFlushTest : public VideoFilterGraphTest {
 protected:
+    // The sample with its bytes, times and flags, as the source would send it.
     void Send(IMemInputPin* in, const SampleSpec& spec) {
         VtComPtr<IMediaSample> sample;
         ASSERT_EQ(S_OK, m_source->Pin()->Allocator()->GetBuffer(sample.Out(), nullptr, nullptr, 0));
-        BYTE* data = nullptr;
-        ASSERT_EQ(S_OK, sample->GetPointer(&data));
-        std::memcpy(data, spec.bytes.data(), spec.bytes.size());
-        sample->SetActualDataLength(static_cast<LONG>(spec.bytes.size()));
+        ASSERT_EQ(S_OK, WriteSampleSpec(sample.Get(), spec));
         EXPECT_EQ(S_OK, in->Receive(sample.Get()));
     }
 
@@ -420,8 +195,6 @@ protected:
 TEST_F(VideoFilterFlushTest, AFlushDropsThePartlyAssembledPicture) {
     const Clip clip = LoadClip("main_idr");
     const std::vector<SampleSpec> samples = Chunks(clip.stream);
-    CH265NaluToBoxTranscoder direct;
-    const auto expected = RunDirect(&direct, Bytes(), samples);
     // The parameter sets and the start of the first picture's slice.
     ASSERT_GT(clip.stream.size(), kChunkBytes);
     Connect(AnnexBType(clip), MEDIASUBTYPE_hev1, samples);
@@ -433,36 +206,29 @@ TEST_F(VideoFilterFlushTest, AFlushDropsThePartlyAssembledPicture) {
     for (const SampleSpec& s : samples)
         Send(in.Get(), s);
     EXPECT_EQ(S_OK, FilterIn()->EndOfStream());
-    ExpectPackets(expected);
+    ExpectSamples(Hev1Expected(LoadSampleFile("main_idr", ".hev1.h265s")), m_sink->Received(),
+                  OutputForm::kLengthPrefixed);
 }
 
 // After a seek the next sample must still find the record's parameter sets in front of
-// it: the samples of an hvc1 file need not carry them.
+// it, and so must every later sync sample: the samples of an hvc1 file need not carry
+// them.
 TEST_F(VideoFilterFlushTest, AfterAFlushTheRecordsParameterSetsLeadTheNextSample) {
-    h265s::File file;
-    std::string error;
-    ASSERT_TRUE(h265s::ReadSampleFile(vt_test::ClipPath("main_idr", ".hvc1.h265s"), &file, &error))
-        << error;
-    HvcCRecord record;
-    ASSERT_TRUE(ReadHvcCRecord(file.hvcc, &record, &error)) << error;
-    std::vector<Bytes> sets;
-    for (const HvcCArray& a : record.arrays) {
-        for (const auto& u : a.units)
-            sets.push_back(u);
-    }
+    const h265s::File file = LoadSampleFile("main_idr", ".hvc1.h265s");
     const std::vector<SampleSpec> samples = FileSamples(file);
-    // A later sync sample that carries no parameter sets of its own.
-    size_t later = 0;
-    for (size_t i = 1; i < samples.size() && later == 0; ++i) {
+    // A later sync sample that carries no parameter sets of its own, and another after it.
+    std::vector<size_t> syncs;
+    for (size_t i = 1; i < samples.size(); ++i) {
         if (samples[i].sync)
-            later = i;
+            syncs.push_back(i);
     }
-    ASSERT_NE(0u, later);
+    ASSERT_GE(syncs.size(), 2u);
+    const size_t later = syncs[0];
     std::vector<vt_test::LengthPrefixedUnit> laterUnits;
     ASSERT_TRUE(vt_test::SplitLengthPrefixed(samples[later].bytes, 4, &laterUnits));
     for (const vt_test::LengthPrefixedUnit& u : laterUnits) {
         const unsigned type = u.Type(samples[later].bytes);
-        ASSERT_FALSE(type >= 32 && type <= 34) << "the sample carries parameter sets";
+        ASSERT_FALSE(type >= kVps && type <= kPps) << "the sample carries parameter sets";
     }
 
     Connect(RecordType(file.hvcc), MEDIASUBTYPE_h265, samples);
@@ -471,29 +237,22 @@ TEST_F(VideoFilterFlushTest, AfterAFlushTheRecordsParameterSetsLeadTheNextSample
     ASSERT_NO_FATAL_FAILURE(Flush());
     Send(in.Get(), samples[0]);
     ASSERT_NO_FATAL_FAILURE(Flush());
-    Send(in.Get(), samples[later]);
+    for (size_t i = later; i < samples.size(); ++i)
+        Send(in.Get(), samples[i]);
     EXPECT_EQ(S_OK, FilterIn()->EndOfStream());
-
-    const std::vector<ReceivedSample> received = m_sink->Received();
+    // Sample 0's output went before the flush.
+    std::vector<ReceivedSample> received = m_sink->Received();
     ASSERT_FALSE(received.empty());
-    const std::vector<Unit> units = SplitAnnexB(received.back().bytes);
-    ASSERT_GT(units.size(), sets.size());
-    for (size_t i = 0; i < sets.size(); ++i) {
-        EXPECT_EQ(WithoutTrailingZeros(sets[i]), units[i].bytes) << "unit " << i;
-    }
+    received.erase(received.begin());
+    ExpectSamples(AnnexBExpected(file, later), received, OutputForm::kAnnexB);
 }
 
 TEST_F(VideoFilterGraphTest, OutputPinProposesTheInputTypeThenTheOtherForm) {
     const Clip clip = LoadClip("main_idr");
     const Bytes record = FfmpegRecordByOurRule(clip.ffmpegHev1);
     std::vector<Bytes> recordUnits;
-    HvcCRecord parsed;
-    std::string error;
-    ASSERT_TRUE(ReadHvcCRecord(clip.ffmpegHvc1, &parsed, &error)) << error;
-    for (const HvcCArray& a : parsed.arrays) {
-        for (const auto& u : a.units)
-            recordUnits.push_back(WithoutTrailingZeros(u));
-    }
+    for (const Bytes& u : RecordUnits(clip.ffmpegHvc1))
+        recordUnits.push_back(WithoutTrailingZeros(u));
     CMediaType noCodecData;
     SetMediaType(&noCodecData, MEDIASUBTYPE_h265, FORMAT_VideoInfo,
                  MakeFormatBlock(Layout::kVideoInfo, Bytes(), kFourcc_h265));
