@@ -6,13 +6,16 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dshowutil/apply_picture_aspect.h"
 #include "dshowutil/black_frame.h"
 #include "dshowutil/color_space.h"
 #include "dshowutil/copy_as_video_info.h"
+#include "dshowutil/frame_time.h"
 #include "dshowutil/grey_palette.h"
 #include "dshowutil/media_type_match.h"
 #include "dshowutil/palette.h"
 #include "dshowutil/picture_aspect.h"
+#include "dshowutil/picture_geometry.h"
 #include "dshowutil/square_pixel.h"
 #include "dshowutil/subtype_family.h"
 #include "dshowutil/video_format.h"
@@ -116,6 +119,42 @@ void ExercisePalettes(const Input& in, const CMediaType& mt) {
     CopyPaletteFromType(&dst, &small);
 }
 
+// The geometry readers, and the aspect carried from and to the block.
+void ExerciseGeometry(const Input& in, const CMediaType& mt) {
+    int w, h, x, y;
+    GetVideoSizeAndAspect(&mt, &w, &h, &x, &y);
+    GetSampleAspectRatio(&mt, &x, &y);
+    DWORD size;
+    GetAlignedImageSize(&mt, &size);
+    int stride, rows;
+    GetFrameGeometry(&mt, &w, &h, &stride, &rows);
+    RECT source, target;
+    HasCropping(&mt, &source, &target);
+    GetFrameRate(&mt);
+    CMediaType timed;
+    Build(in, &timed);
+    SetAvgTimePerFrame(&timed, 417083);
+    const GUID* const kSubtypes[] = {&MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_I420, &MEDIASUBTYPE_RGB8};
+    for (const GUID* subtype : kSubtypes) {
+        CMediaType dst;
+        Build(in, &dst);
+        dst.SetSubtype(subtype);
+        CMediaType src;
+        Build(in, &src);
+        src.SetFormatType(&FORMAT_VideoInfo2);
+        CMediaType fixedDst(&MEDIATYPE_Video);
+        fixedDst.SetSubtype(subtype);
+        fixedDst.SetFormatType(&FORMAT_VideoInfo);
+        VIDEOINFOHEADER v = {};
+        v.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        v.bmiHeader.biWidth = 64;
+        v.bmiHeader.biHeight = 48;
+        fixedDst.SetFormat(reinterpret_cast<const BYTE*>(&v), sizeof(v));
+        ApplyPictureAspect(&dst, &src);
+        ApplyPictureAspect(&fixedDst, &src);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -139,6 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GetFormatPictureInfo(&mt, &source, &target, &time, &x, &y, &h);
     HasCompletePalette(&mt);
     ExercisePalettes(in, mt);
+    ExerciseGeometry(in, mt);
     IsSquarePixelFormat(&mt);
     if (in.size >= sizeof(GUID)) {
         GUID g;
