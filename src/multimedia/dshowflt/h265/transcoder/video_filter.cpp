@@ -9,6 +9,7 @@
 #include "baseclasses/com_ptr.h"
 #include "baseclasses/transform_input_pin.h"
 #include "buffers/buffer.h"
+#include "dshowutil/reconnect_downstream.h"
 #include "dshowutil/video_format.h"
 #include "hevc/h265_box_to_nalu.h"
 #include "hevc/h265_nalu_to_box.h"
@@ -58,6 +59,15 @@ BYTE RecordNalLengthSize(const CMediaType& mt) {
     }
     return nalLengthSize;
 }
+
+// The two boxes of a failed output format change.
+const char kTypeRefusedCaption[] = "Fail";
+const char kTypeRefusedText[] =
+    "The down stream filter refused the change.\rYou can try changing the display mode to 24 "
+    "or 32-bit";
+const char kChangeFailedCaption[] = "Error";
+const char kChangeFailedText[] =
+    "The requested change has failed\rYou can try changing the display mode to 24 or 32-bit";
 
 }  // namespace
 
@@ -406,4 +416,40 @@ HRESULT CVideoFilter::WritePacket(DWORD /*stream*/, const BYTE* data, LONG lengt
     if (FAILED(hr))
         TraceHResult(hr, __LINE__, __FILE__);
     return hr;
+}
+
+HRESULT CVideoFilter::ChangeOutputFormat() {
+    if (m_pOutput == nullptr || !m_pOutput->IsConnected())
+        return S_OK;
+    // Held across the rebuild, which may leave the output unconnected.
+    VtComPtr<IPin> peer(m_pOutput->GetConnected());
+    CMediaType type;
+    HRESULT result = m_pOutput->GetMediaType(0, &type);
+    if (result == S_OK)
+        result = m_pOutput->CheckMediaType(&type);
+    if (result == S_OK) {
+        result = ReconnectDownstreamInGraph(m_pGraph, m_pOutput, &type);
+        if (FAILED(result)) {
+            if (result == VFW_E_TYPE_NOT_ACCEPTED) {
+                ShowChangeFailure(kTypeRefusedCaption, kTypeRefusedText);
+            } else {
+                ShowChangeFailure(kChangeFailedCaption, kChangeFailedText);
+            }
+        }
+    }
+    if (m_pOutput->IsConnected())
+        return FAILED(result) ? result : S_OK;
+    VtComPtr<IGraphBuilder> builder;
+    if (m_pGraph == nullptr ||
+        FAILED(m_pGraph->QueryInterface(IID_IGraphBuilder, builder.OutVoid()))) {
+        return S_FALSE;
+    }
+    builder->Disconnect(m_pOutput);
+    builder->Disconnect(peer.Get());
+    const HRESULT hr = builder->Connect(m_pOutput, peer.Get());
+    return FAILED(result) ? result : (FAILED(hr) ? hr : S_OK);
+}
+
+void CVideoFilter::ShowChangeFailure(const char* caption, const char* text) {
+    MessageBoxA(nullptr, text, caption, MB_OK | MB_TASKMODAL);
 }

@@ -43,6 +43,17 @@ public:
                         REFERENCE_TIME tStop, DWORD flags, LONG length2, LONG length3,
                         DWORD pictureType) override;
 
+    // Rebuilds every connection downstream of the output with the output's first
+    // proposed type (the input's), stopping the graph meanwhile. A failed rebuild is
+    // shown to the user; an output left unconnected is connected to its old peer again.
+    // S_OK when done or when the output is not connected; S_FALSE when the output ends
+    // unconnected in a graph without IGraphBuilder; otherwise the first failure.
+    HRESULT ChangeOutputFormat();
+
+protected:
+    // Tells the user why ChangeOutputFormat failed: a task-modal message box.
+    virtual void ShowChangeFailure(const char* caption, const char* text);
+
 private:
     // An output sample carrying the properties of the input sample being received
     // (at end of stream, of the last one), without its discontinuity.

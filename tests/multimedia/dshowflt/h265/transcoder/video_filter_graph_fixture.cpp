@@ -204,9 +204,13 @@ void ExpectSamples(const std::vector<ExpectedSample>& expected,
 
 void VideoFilterGraphTest::SetUp() {
     GraphTest::SetUp();
-    ASSERT_EQ(S_OK, CreateH265TranscoderFilter(m_filterRef.Out()));
+    ASSERT_EQ(S_OK, CreateFilter(m_filterRef.Out()));
     m_filter = static_cast<CVideoFilter*>(m_filterRef.Get());
     ASSERT_EQ(S_OK, m_graph->AddFilter(m_filterRef.Get(), L"Vorn H265 Transcoder"));
+}
+
+HRESULT VideoFilterGraphTest::CreateFilter(IBaseFilter** out) {
+    return CreateH265TranscoderFilter(out);
 }
 
 void VideoFilterGraphTest::TearDown() {

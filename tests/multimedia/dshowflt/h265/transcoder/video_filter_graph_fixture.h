@@ -74,6 +74,8 @@ class VideoFilterGraphTest : public GraphTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The filter under test, with one reference for the caller.
+    virtual HRESULT CreateFilter(IBaseFilter** out);
     IPin* FilterIn() { return m_filter->GetPin(0); }
     IPin* FilterOut() { return m_filter->GetPin(1); }
     // source (input) -> filter -> sink (taking `output` only).
