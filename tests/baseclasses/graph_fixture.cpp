@@ -108,6 +108,21 @@ void GraphTest::RunToCompletion() {
     EXPECT_TRUE(SUCCEEDED(m_control->Stop()));
 }
 
+void GraphTest::CycleThroughStates() {
+    LONG code = 0;
+    LONG_PTR p1 = 0;
+    LONG_PTR p2 = 0;
+    while (m_event->GetEvent(&code, &p1, &p2, 0) == S_OK) {
+        m_event->FreeEventParams(code, p1, p2);
+    }
+    ASSERT_TRUE(SUCCEEDED(m_control->Pause()));
+    ASSERT_TRUE(SUCCEEDED(m_control->Run()));
+    EXPECT_EQ(EC_COMPLETE, WaitForEnd());
+    ASSERT_TRUE(SUCCEEDED(m_control->Pause()));
+    ASSERT_TRUE(SUCCEEDED(m_control->Run()));
+    ASSERT_TRUE(SUCCEEDED(m_control->Stop()));
+}
+
 std::vector<SampleSpec> MixedSamples() {
     // Times in 100 ns units, 25 frames a second.
     return {

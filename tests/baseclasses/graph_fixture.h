@@ -33,6 +33,9 @@ protected:
     bool WaitForCode(LONG code, LONG_PTR* param1);
     // Run, wait for EC_COMPLETE, stop.
     void RunToCompletion();
+    // Pause, run to EC_COMPLETE, pause and run again, stop; events left from before are
+    // dropped first, so that none of them ends the wait.
+    void CycleThroughStates();
 
     VtComPtr<IGraphBuilder> m_graph;
     VtComPtr<IMediaControl> m_control;

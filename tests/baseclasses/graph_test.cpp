@@ -160,12 +160,7 @@ TEST_F(GraphTest, PauseRunStopRepeated) {
     constexpr int kRounds = 3;
     for (int round = 1; round <= kRounds; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        ASSERT_TRUE(SUCCEEDED(m_control->Pause()));
-        ASSERT_TRUE(SUCCEEDED(m_control->Run()));
-        EXPECT_EQ(EC_COMPLETE, WaitForEnd());
-        ASSERT_TRUE(SUCCEEDED(m_control->Pause()));
-        ASSERT_TRUE(SUCCEEDED(m_control->Run()));
-        ASSERT_TRUE(SUCCEEDED(m_control->Stop()));
+        ASSERT_NO_FATAL_FAILURE(CycleThroughStates());
         ExpectArrivedIntact(m_source->Pin()->m_samples, m_sink->Received());
         EXPECT_EQ(round, m_transform->m_starts) << "StartStreaming once per run from stopped";
         EXPECT_EQ(round, m_transform->m_stops);

@@ -108,10 +108,20 @@ DWORD WINAPI CTestSourcePin::ThreadProc(void* self) {
 }
 
 void CTestSourcePin::Push() {
-    for (const SampleSpec& spec : m_samples) {
+    bool sought = false;
+    for (size_t i = 0; i < m_samples.size(); ++i) {
         if (m_stop) {
             return;
         }
+        if (i == m_seekAt && !sought && m_seekTo < m_samples.size()) {
+            sought = true;
+            constexpr REFERENCE_TIME kNoStop = 0x7FFFFFFFFFFFFFFFLL;
+            DeliverBeginFlush();
+            DeliverEndFlush();
+            DeliverNewSegment(0, kNoStop, 1.0);
+            i = m_seekTo;
+        }
+        const SampleSpec& spec = m_samples[i];
         IMediaSample* raw = nullptr;
         HRESULT hr = GetDeliveryBuffer(&raw, nullptr, nullptr, 0);
         if (FAILED(hr)) {

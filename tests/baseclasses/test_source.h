@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "baseclasses/base_filter.h"
@@ -31,6 +32,10 @@ public:
     std::vector<SampleSpec> m_samples;
     LONG m_cBuffers = 1;
     LONG m_cbBuffer = 4096;
+    // A seek in the middle of each run: before sample m_seekAt goes out, the source
+    // flushes downstream, starts a new segment and goes on from sample m_seekTo.
+    size_t m_seekAt = SIZE_MAX;
+    size_t m_seekTo = 0;
     // What the streaming thread saw last run.
     std::atomic<int> m_delivered{0};
     std::atomic<HRESULT> m_lastResult{S_OK};

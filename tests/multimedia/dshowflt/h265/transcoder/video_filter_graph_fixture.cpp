@@ -12,19 +12,6 @@ namespace transcoder_test {
 
 namespace {
 
-// The units of a length-prefixed sample, each without trailing zero bytes.
-std::vector<Bytes> SampleUnits(const Bytes& sample) {
-    std::vector<vt_test::LengthPrefixedUnit> spans;
-    EXPECT_TRUE(vt_test::SplitLengthPrefixed(sample, 4, &spans)) << "a sample of ffmpeg's file";
-    std::vector<Bytes> units;
-    for (const vt_test::LengthPrefixedUnit& u : spans) {
-        units.push_back(
-            WithoutTrailingZeros(Bytes(sample.begin() + static_cast<long>(u.offset),
-                                       sample.begin() + static_cast<long>(u.offset + u.size))));
-    }
-    return units;
-}
-
 unsigned UnitType(const Bytes& unit) {
     return unit.empty() ? 64 : (unit[0] >> 1) & 0x3F;  // H.265 7.3.1.2
 }
@@ -97,6 +84,18 @@ Bytes WithoutTrailingZeros(Bytes unit) {
     while (!unit.empty() && unit.back() == 0)
         unit.pop_back();
     return unit;
+}
+
+std::vector<Bytes> SampleUnits(const Bytes& sample) {
+    std::vector<vt_test::LengthPrefixedUnit> spans;
+    EXPECT_TRUE(vt_test::SplitLengthPrefixed(sample, 4, &spans)) << "a sample of ffmpeg's file";
+    std::vector<Bytes> units;
+    for (const vt_test::LengthPrefixedUnit& u : spans) {
+        units.push_back(
+            WithoutTrailingZeros(Bytes(sample.begin() + static_cast<long>(u.offset),
+                                       sample.begin() + static_cast<long>(u.offset + u.size))));
+    }
+    return units;
 }
 
 Clip LoadClip(const std::string& name) {

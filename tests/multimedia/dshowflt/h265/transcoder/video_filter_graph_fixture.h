@@ -26,6 +26,8 @@ std::vector<SampleSpec> FileSamples(const h265s::File& file);
 size_t LargestSample(const std::vector<SampleSpec>& samples);
 
 Bytes WithoutTrailingZeros(Bytes unit);
+// The units of a sample with 4-byte lengths, each without trailing zero bytes.
+std::vector<Bytes> SampleUnits(const Bytes& sample);
 
 Clip LoadClip(const std::string& name);
 // <clip><suffix> read whole; a failure is a test failure.
