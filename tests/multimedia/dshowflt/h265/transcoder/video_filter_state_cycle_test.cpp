@@ -1,8 +1,8 @@
 // CVideoFilter through repeated state changes in Wine's filter graph, in both
 // directions and in pass-through: clean runs, runs with a seek back and a seek forward
-// in the middle, then a clean run again. Every run's output is held against ffmpeg's
-// samples, a clean run after the others gives the first run's bytes, and no object is
-// left over from a run.
+// in the middle, a run stopped while a delivery waits, then a clean run again. Every
+// run's output is held against ffmpeg's samples, a clean run after the others gives
+// the first run's bytes, and no object is left over from a run.
 #include "video_filter_graph_fixture.h"
 
 #include <gtest/gtest.h>
@@ -110,12 +110,15 @@ TEST_F(VideoFilterStateCycleTest, EveryRestartGivesTheOutputOfACleanRun) {
             const char* name;
             size_t seekAt;  // SIZE_MAX: no seek
             size_t seekTo;
+            // Stopped while a delivery waits for the output buffer that the sink holds.
+            bool stopMidStream;
         };
         const Round kRounds[] = {
-            {"clean run", SIZE_MAX, 0},
-            {"seek back", syncs[0] + 4, syncs[0]},
-            {"seek forward", syncs[0] - 4, syncs[1]},
-            {"clean run again", SIZE_MAX, 0},
+            {"clean run", SIZE_MAX, 0, false},
+            {"seek back", syncs[0] + 4, syncs[0], false},
+            {"stopped mid-stream", SIZE_MAX, 0, true},
+            {"seek forward", syncs[0] - 4, syncs[1], false},
+            {"clean run again", SIZE_MAX, 0, false},
         };
 
         Connect(c.input, c.output, c.samples);
@@ -125,10 +128,23 @@ TEST_F(VideoFilterStateCycleTest, EveryRestartGivesTheOutputOfACleanRun) {
             SCOPED_TRACE(r.name);
             m_source->Pin()->m_seekAt = r.seekAt;
             m_source->Pin()->m_seekTo = r.seekTo;
-            ASSERT_NO_FATAL_FAILURE(CycleThroughStates());
+            std::vector<ExpectedSample> expected = c.from(0);
+            if (r.stopMidStream) {
+                m_sink->SetHold(true);
+                ASSERT_TRUE(SUCCEEDED(m_control->Run()));
+                ASSERT_EQ(WAIT_OBJECT_0,
+                          WaitForSingleObject(m_sink->FirstSampleEvent(), kFirstSampleWaitMs));
+                ASSERT_TRUE(SUCCEEDED(m_control->Stop()));
+                m_sink->SetHold(false);
+                // What came before the stop is the start of a clean run.
+                ASSERT_LT(m_sink->Received().size(), expected.size());
+                expected.resize(m_sink->Received().size());
+            } else {
+                ASSERT_NO_FATAL_FAILURE(CycleThroughStates());
+            }
             const std::vector<ReceivedSample> got = m_sink->Received();
             if (r.seekAt == SIZE_MAX) {
-                ExpectSamples(c.from(0), got, c.form);
+                ExpectSamples(expected, got, c.form);
             } else {
                 ExpectSamples(WithSeek(c, r.seekAt, r.seekTo), got, c.form);
             }
@@ -137,7 +153,7 @@ TEST_F(VideoFilterStateCycleTest, EveryRestartGivesTheOutputOfACleanRun) {
                 objectsAfterFirst = CUnknown::ObjectsActive();
             } else {
                 EXPECT_EQ(objectsAfterFirst, CUnknown::ObjectsActive()) << "left over from a run";
-                if (r.seekAt == SIZE_MAX) {
+                if (r.seekAt == SIZE_MAX && !r.stopMidStream) {
                     EXPECT_TRUE(SameOutput(first, got)) << "not the first run's output";
                 }
             }
