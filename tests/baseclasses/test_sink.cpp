@@ -39,8 +39,7 @@ STDMETHODIMP CTestSinkPin::Receive(IMediaSample* pSample) {
     if (hr != S_OK) {
         return hr;
     }
-    m_pSink->Record(pSample);
-    return S_OK;
+    return m_pSink->Record(pSample);
 }
 
 STDMETHODIMP CTestSinkPin::EndOfStream() {
@@ -126,7 +125,13 @@ STDMETHODIMP CTestSink::Run(REFERENCE_TIME tStart) {
     return S_OK;
 }
 
-void CTestSink::Record(IMediaSample* sample) {
+void CTestSink::AnswerFrom(size_t n, HRESULT hr) {
+    CAutoLock records(&m_csRecords);
+    m_answerFrom = n;
+    m_answer = hr;
+}
+
+HRESULT CTestSink::Record(IMediaSample* sample) {
     ReceivedSample r;
     BYTE* data = nullptr;
     sample->GetPointer(&data);
@@ -144,6 +149,7 @@ void CTestSink::Record(IMediaSample* sample) {
         m_held.emplace_back(sample);
     }
     SetEvent(m_firstSample);
+    return m_answerFrom != 0 && m_received.size() >= m_answerFrom ? m_answer : S_OK;
 }
 
 void CTestSink::OnEndOfStream() {

@@ -65,10 +65,14 @@ public:
     // Signalled by the first sample of a run.
     HANDLE FirstSampleEvent() const { return m_firstSample; }
     void SetHold(bool hold) { m_hold = hold; }
+    // From the n-th sample of a run on (1: the first), Receive records the sample and
+    // answers hr; n = 0: every sample is answered S_OK.
+    void AnswerFrom(size_t n, HRESULT hr);
 
 private:
     friend class CTestSinkPin;
-    void Record(IMediaSample* sample);
+    // Answers what Receive answers for the sample.
+    HRESULT Record(IMediaSample* sample);
     void OnEndOfStream();
     void ReleaseHeld();
 
@@ -78,6 +82,8 @@ private:
     std::vector<ReceivedSample> m_received;
     std::vector<VtComPtr<IMediaSample>> m_held;
     bool m_hold = false;
+    size_t m_answerFrom = 0;
+    HRESULT m_answer = S_OK;
     bool m_running = false;
     bool m_eos = false;
     bool m_eosPending = false;

@@ -94,20 +94,28 @@ if [ $probe_status -eq $no_filter ]; then
     exit 1
 fi
 
-# One sample far longer than the transcoder's output buffers (2 x 24-bit RGB of the
-# 176 x 144 picture = 152064 bytes): pass-through cannot copy it, the graph aborts, and
-# the harness must say so in one line.
-python3 - "$data/clips/main_idr.hev1.h265s" "$tmp/huge.h265s" <<'PY'
-import struct, sys
-head = open(sys.argv[1], 'rb').read()
-record_length = struct.unpack('>I', head[12:16])[0]
-size = 1 << 20
-unit = bytes([0x26, 0x01]) + bytes(size - 6)  # an IDR_W_RADL header, then zeros
-open(sys.argv[2], 'wb').write(head[:16 + record_length] + struct.pack('>IqqI', 1, 0, 400000, size) +
-                              struct.pack('>I', len(unit)) + unit)
+# A picture far longer than the transcoder's output buffer (the largest of 2 x 24-bit RGB
+# of the 176 x 144 picture = 152064 bytes and the 65536-byte input samples): the graph
+# aborts, and the harness must say so in one line.
+python3 - "$data/clips/main_idr.h265" "$tmp/huge.h265" <<'PY'
+import sys
+stream = open(sys.argv[1], 'rb').read()
+at = 0  # the first VCL unit (H.265 Table 7-1: types 0 to 31), behind its start code
+while True:
+    at = stream.index(b'\0\0\1', at) + 3
+    if (stream[at] >> 1) & 0x3F < 32:
+        break
+head = stream[:stream.rindex(b'\0\0\1', 0, at)]
+# An IDR_W_RADL header, then bytes that hold no start code.
+open(sys.argv[2], 'wb').write(head + b'\0\0\1' + bytes([0x26, 0x01]) + b'\xff' * (1 << 20))
 PY
-check "a sample too long for the output buffers aborts the graph" \
-    fails_with_one_line graph "$tmp/huge.h265s" "$tmp/x" --to same
+check "a picture too long for the output buffer aborts the graph" \
+    fails_with_one_line graph "$tmp/huge.h265" "$tmp/x.h265s" --to hev1 --chunk 65536
+
+# Its first IDR sample (2523 bytes) is longer than 2 x 24-bit RGB of its 16 x 16 picture
+# (1536 bytes); the input's samples size the output buffer, so nothing is lost.
+check "info_sei_16x16 to boxed hev1 and back" round_trip info_sei_16x16 hev1 65536
+check "info_sei_16x16 ffmpeg hvc1 samples to Annex B" from_ffmpeg_hvc1 info_sei_16x16
 
 # Half the random pieces run up to 64 KiB, more than a whole clip: these seeds cut
 # main_idr into 3, 5 and 4 pieces, the small ones falling inside units.

@@ -1,5 +1,6 @@
 #include "multimedia/dshowflt/h265/transcoder/video_filter.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstddef>
@@ -21,8 +22,11 @@
 
 namespace {
 
-// The output allocator's single buffer: twice a 24-bit RGB picture, never below this.
-constexpr LONG kMinOutputBufferBytes = 200;
+// The output allocator's single buffer: the largest of twice a 24-bit RGB picture (capped
+// here), an input buffer with the parameter sets put in front of it, and this floor.
+constexpr long long kMinOutputBufferBytes = 200;
+constexpr long long kMaxPictureFigureBytes = 64LL << 20;
+constexpr long long kMaxBufferBytes = 0x7FFFFFFF;  // ALLOCATOR_PROPERTIES::cbBuffer is a LONG
 constexpr LONG kOutputBufferCount = 1;
 // AvgTimePerFrame sits at byte 40 of VIDEOINFOHEADER, VIDEOINFOHEADER2 and
 // MPEG2VIDEOINFO alike.
@@ -69,6 +73,39 @@ const char kChangeFailedCaption[] = "Error";
 const char kChangeFailedText[] =
     "The requested change has failed\rYou can try changing the display mode to 24 or 32-bit";
 
+// Twice a 24-bit RGB picture of the header's size (rows rounded up to 4 bytes), in 64
+// bits and capped: width and height come from an outside format block.
+long long PictureFigure(const BITMAPINFOHEADER& header) {
+    const long long width = std::llabs(static_cast<long long>(header.biWidth));
+    const long long height = std::llabs(static_cast<long long>(header.biHeight));
+    const long long rgbStride = (width * 3 + 3) / 4 * 4;
+    if (height != 0 && rgbStride > kMaxPictureFigureBytes / 2 / height)
+        return kMaxPictureFigureBytes;
+    return 2 * rgbStride * height;
+}
+
+// The parameter sets, as Annex B units, that the length-prefixed direction puts in front
+// of sync samples: those of a length-prefixed input type's record. *converted holds them;
+// the length is 0 when there are none.
+void InputParameterSets(const CMediaType& input, CMediaType* converted, const BYTE** data,
+                        DWORD* length) {
+    *data = nullptr;
+    *length = 0;
+    if (!IsBoxSubtype(input.Subtype()))
+        return;
+    HRESULT hr = converted->Set(input);
+    if (SUCCEEDED(hr))
+        hr = ConvertH265MediaType(converted, kH265FormAnnexB);
+    const BYTE* sets = nullptr;
+    DWORD setsLength = 0;
+    if (SUCCEEDED(hr))
+        hr = GetHvcCPayload(converted, &sets, &setsLength);
+    if (SUCCEEDED(hr) && sets != nullptr && setsLength <= static_cast<DWORD>(kMaxBufferBytes)) {
+        *data = sets;
+        *length = setsLength;
+    }
+}
+
 }  // namespace
 
 CVideoFilter::CVideoFilter(const TCHAR* name, IUnknown* outer, HRESULT* phr)
@@ -111,7 +148,12 @@ HRESULT CVideoFilter::CheckInputType(const CMediaType* mtIn) {
     // would come out as garbage.
     if (IsBoxSubtype(mtIn->Subtype())) {
         const BYTE nalLengthSize = RecordNalLengthSize(*mtIn);
-        if (nalLengthSize != 0 && nalLengthSize != kTranscoderNalLengthSize) {
+        // Without a record the length size is unknown (ISO/IEC 14496-15 8.3.3.1).
+        if (nalLengthSize == 0) {
+            TraceError("hvcC record cannot be read", __LINE__, __FILE__);
+            return E_INVALIDARG;
+        }
+        if (nalLengthSize != kTranscoderNalLengthSize) {
             TraceError("NAL length size not 4", __LINE__, __FILE__);
             return E_INVALIDARG;
         }
@@ -198,15 +240,17 @@ HRESULT CVideoFilter::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROP
     const BITMAPINFOHEADER* header = GetBitmapInfoHeader(&m_pOutput->CurrentMediaType());
     if (header == nullptr)
         return TraceHResult(E_UNEXPECTED, __LINE__, __FILE__);
-    // In 64 bits: width and height come from an outside format block.
-    const long long width = std::llabs(static_cast<long long>(header->biWidth));
-    const long long height = std::llabs(static_cast<long long>(header->biHeight));
-    const long long rgbStride = (width * 3 + 3) / 4 * 4;
-    long long size = 2 * rgbStride * height;
-    if (size > 0x7FFFFFFFLL)
+    // A unit never outgrows the largest input sample with the parameter sets in front of
+    // it in the length-prefixed direction; an Annex B picture may span several samples,
+    // which the picture figure covers.
+    CMediaType converted;
+    const BYTE* sets = nullptr;
+    DWORD setsLength = 0;
+    InputParameterSets(m_pInput->CurrentMediaType(), &converted, &sets, &setsLength);
+    const long long size =
+        std::max({PictureFigure(*header), InputBufferBytes() + setsLength, kMinOutputBufferBytes});
+    if (size > kMaxBufferBytes)
         return TraceHResult(E_UNEXPECTED, __LINE__, __FILE__);
-    if (size < kMinOutputBufferBytes)
-        size = kMinOutputBufferBytes;
     pprop->cBuffers = kOutputBufferCount;
     pprop->cbBuffer = static_cast<LONG>(size);
     ALLOCATOR_PROPERTIES actual = {};
@@ -219,12 +263,24 @@ HRESULT CVideoFilter::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROP
     return S_OK;
 }
 
+long long CVideoFilter::InputBufferBytes() {
+    VtComPtr<IMemAllocator> allocator;
+    ALLOCATOR_PROPERTIES props = {};
+    if (FAILED(m_pInput->GetAllocator(allocator.Out())) ||
+        FAILED(allocator->GetProperties(&props)) || props.cbBuffer < 0) {
+        return 0;
+    }
+    return props.cbBuffer;
+}
+
 HRESULT CVideoFilter::StartStreaming() {
     HRESULT hr = CDeferredErrorFilter::StartStreaming();
     if (FAILED(hr))
         return hr;
     m_pTranscoder.reset();
-    if (m_pInput->CurrentMediaType() == m_pOutput->CurrentMediaType())
+    // The same carriage form on both sides needs no conversion, whatever else the two
+    // format blocks say.
+    if (IsAnnexBType(m_pInput->CurrentMediaType()) == IsAnnexBType(m_pOutput->CurrentMediaType()))
         return S_OK;
     return SetUpTranscoder();
 }
@@ -248,18 +304,12 @@ HRESULT CVideoFilter::SetUpTranscoder() {
 }
 
 void CVideoFilter::SupplySequenceHeader(IH26xTranscoder* transcoder) {
-    HRESULT hr = S_OK;
-    CMediaType converted(m_pInput->CurrentMediaType(), &hr);
-    if (SUCCEEDED(hr))
-        hr = ConvertH265MediaType(&converted, kH265FormAnnexB);
-    const BYTE* data = nullptr;
+    CMediaType converted;
+    const BYTE* sets = nullptr;
     DWORD length = 0;
-    if (SUCCEEDED(hr))
-        hr = GetHvcCPayload(&converted, &data, &length);
-    if (SUCCEEDED(hr) && data != nullptr && length > 0 &&
-        length <= static_cast<DWORD>(0x7FFFFFFF)) {
-        transcoder->SetSequenceHeader(data, static_cast<LONG>(length));
-    }
+    InputParameterSets(m_pInput->CurrentMediaType(), &converted, &sets, &length);
+    if (length > 0)
+        transcoder->SetSequenceHeader(sets, static_cast<LONG>(length));
 }
 
 HRESULT CVideoFilter::StopStreaming() {
@@ -298,14 +348,22 @@ HRESULT CVideoFilter::Receive(IMediaSample* pSample) {
     if (sync)
         m_pTranscoder->OnSyncPoint();
     m_pTranscoder->Transcode(data, data + length, &props);
-    return S_OK;
+    // Upstream learns the first delivery result other than S_OK; a unit that did not fit
+    // the output buffer aborts the graph.
+    return OnError(S_OK);
 }
 
 HRESULT CVideoFilter::EndOfStream() {
     CAutoLock lock(&m_csReceive);
     TracePrintf("\n EndOfStream() ");
-    if (m_pTranscoder)
+    if (m_pTranscoder) {
         m_pTranscoder->EndOfStream();
+        const bool aborting = m_hrError == S_OK && m_hrAbortError != S_OK;
+        const HRESULT hr = OnError(S_OK);
+        // The abort has sent end of stream downstream already.
+        if (aborting)
+            return hr;
+    }
     return CDeferredErrorFilter::EndOfStream();
 }
 
@@ -396,16 +454,26 @@ HRESULT CVideoFilter::WritePacket(DWORD /*stream*/, const BYTE* data, LONG lengt
     if (length < 0 || (length > 0 && data == nullptr)) {
         return TraceHResult(E_INVALIDARG, __LINE__, __FILE__);
     }
+    // Once the graph is being aborted nothing more goes downstream but end of stream.
+    if (m_hrAbortError != S_OK)
+        return m_hrAbortError;
     VtComPtr<IMediaSample> sample;
     HRESULT hr = InitializeTranscodedSample(sample.Out());
-    if (FAILED(hr))
+    if (FAILED(hr)) {
+        KeepFirstDeliveryResult(hr);
         return TraceHResult(hr, __LINE__, __FILE__);
+    }
     BYTE* dst = nullptr;
     hr = sample->GetPointer(&dst);
-    if (FAILED(hr))
+    if (FAILED(hr)) {
+        KeepFirstDeliveryResult(hr);
         return TraceHResult(hr, __LINE__, __FILE__);
-    if (length > sample->GetSize())
+    }
+    // A lost unit would leave the pictures that refer to it undecodable.
+    if (length > sample->GetSize()) {
+        SetAbortError(E_UNEXPECTED);
         return TraceHResult(E_UNEXPECTED, __LINE__, __FILE__);
+    }
     if (flags & SAMPLE_FLAG_TIMEVALID)
         sample->SetTime(&tStart, &tStop);
     sample->SetSyncPoint(pictureType == kPictureTypeI);
@@ -415,6 +483,7 @@ HRESULT CVideoFilter::WritePacket(DWORD /*stream*/, const BYTE* data, LONG lengt
     hr = downstream->Receive(sample.Get());
     if (FAILED(hr))
         TraceHResult(hr, __LINE__, __FILE__);
+    KeepFirstDeliveryResult(hr);
     return hr;
 }
 
@@ -452,4 +521,9 @@ HRESULT CVideoFilter::ChangeOutputFormat() {
 
 void CVideoFilter::ShowChangeFailure(const char* caption, const char* text) {
     MessageBoxA(nullptr, text, caption, MB_OK | MB_TASKMODAL);
+}
+
+void CVideoFilter::KeepFirstDeliveryResult(HRESULT hr) {
+    if (hr != S_OK && m_hrError == S_OK)
+        SetError(hr);
 }

@@ -31,7 +31,10 @@ public:
     HRESULT StopStreaming() override;
 
     // Pass-through: the base's Receive. Transcoding: the sample's bytes go to the
-    // transcoder, whose finished units leave through WritePacket before this returns.
+    // transcoder, whose finished units leave through WritePacket before this returns;
+    // the answer is the first of their deliveries that did not answer S_OK (S_FALSE
+    // included), told to no one else. A unit too long for the output sample aborts the
+    // graph as a failed Transform does.
     HRESULT Receive(IMediaSample* pSample) override;
     HRESULT EndOfStream() override;
     // A flush drops the transcoder's partly assembled output.
@@ -59,6 +62,10 @@ private:
     // (at end of stream, of the last one), without its discontinuity.
     HRESULT InitializeTranscodedSample(IMediaSample** out);
     HRESULT SetUpTranscoder();
+    // The input allocator's buffer size; 0 when it cannot be read.
+    long long InputBufferBytes();
+    // Stores a delivery's result for Receive unless an earlier one is stored.
+    void KeepFirstDeliveryResult(HRESULT hr);
     // The input format block's parameter sets, in Annex B form, to the length-prefixed
     // direction's transcoder.
     void SupplySequenceHeader(IH26xTranscoder* transcoder);

@@ -80,6 +80,16 @@ size_t LargestSample(const std::vector<SampleSpec>& samples) {
     return n;
 }
 
+std::vector<SampleSpec> AccessUnits(const h265s::File& hev1) {
+    std::vector<SampleSpec> samples;
+    for (const h265s::Sample& s : hev1.samples) {
+        SampleSpec spec = {};
+        spec.bytes = AnnexB(SampleUnits(s.data));
+        samples.push_back(spec);
+    }
+    return samples;
+}
+
 Bytes WithoutTrailingZeros(Bytes unit) {
     while (!unit.empty() && unit.back() == 0)
         unit.pop_back();
@@ -148,6 +158,14 @@ CMediaType BoxedRecordType(const Bytes& record) {
     SetMediaType(&mt, ISOMEDIATYPE_hvc1, FORMAT_VideoInfo,
                  MakeFormatBlock(Layout::kVideoInfo, HvcCBox(record), kFourcc_hvc1));
     return mt;
+}
+
+void SetPictureSize(CMediaType* mt, LONG width, LONG height) {
+    constexpr size_t kBiWidthOffset = 48 + 4;  // VIDEOINFOHEADER: bmiHeader at 48
+    constexpr size_t kBiHeightOffset = 48 + 8;
+    ASSERT_TRUE(mt->formattype == FORMAT_VideoInfo && mt->cbFormat >= 88);
+    std::memcpy(mt->pbFormat + kBiWidthOffset, &width, sizeof(width));
+    std::memcpy(mt->pbFormat + kBiHeightOffset, &height, sizeof(height));
 }
 
 std::vector<ExpectedSample> Hev1Expected(const h265s::File& hev1) {

@@ -24,6 +24,9 @@ std::vector<SampleSpec> Chunks(const Bytes& stream);
 // A sample file's samples with their flags and times.
 std::vector<SampleSpec> FileSamples(const h265s::File& file);
 size_t LargestSample(const std::vector<SampleSpec>& samples);
+// ffmpeg's hev1 samples as Annex B, one access unit to a sample without times or flags:
+// what a parser upstream would send.
+std::vector<SampleSpec> AccessUnits(const h265s::File& hev1);
 
 Bytes WithoutTrailingZeros(Bytes unit);
 // The units of a sample with 4-byte lengths, each without trailing zero bytes.
@@ -40,6 +43,8 @@ CMediaType AnnexBType(const Clip& clip);
 // hvc1 types with the record bare and in an hvcC box.
 CMediaType RecordType(const Bytes& record);
 CMediaType BoxedRecordType(const Bytes& record);
+// The picture size in a VIDEOINFOHEADER type's bitmap header.
+void SetPictureSize(CMediaType* mt, LONG width, LONG height);
 
 // One sample the sink should receive.
 struct ExpectedSample {

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <uuids.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "baseclasses/mem_allocator.h"
 #include "common/length_prefixed_units.h"
 
 namespace {
@@ -73,6 +75,10 @@ Bytes WithNalLengthSize(Bytes record, unsigned n) {
     return record;
 }
 
+Bytes Truncated(const Bytes& record, size_t n) {
+    return Bytes(record.begin(), record.begin() + static_cast<long>(n));
+}
+
 TEST_F(VideoFilterGraphTest, InputTypesTheFilterCannotConvertAreRefused) {
     const Clip clip = LoadClip("main_idr");
     struct Case {
@@ -100,6 +106,12 @@ TEST_F(VideoFilterGraphTest, InputTypesTheFilterCannotConvertAreRefused) {
         {"boxed record with 4-byte NAL lengths",
          BoxedRecordType(WithNalLengthSize(clip.ffmpegHvc1, 4)), true},
         {"record with 4-byte NAL lengths", RecordType(WithNalLengthSize(clip.ffmpegHvc1, 4)), true},
+        // Without a readable record the NAL length size is unknown.
+        {"hvc1 without a record", RecordType(Bytes()), false},
+        {"record cut inside its fixed fields", RecordType(Truncated(clip.ffmpegHvc1, 10)), false},
+        {"record cut inside its arrays", RecordType(Truncated(clip.ffmpegHvc1, 30)), false},
+        {"boxed record cut inside its fixed fields",
+         BoxedRecordType(Truncated(clip.ffmpegHvc1, 10)), false},
         {"Annex B with parameter sets", AnnexBType(clip), true},
     };
     for (const Case& c : kCases) {
@@ -125,34 +137,6 @@ TEST_F(VideoFilterGraphTest, StoppedMidStreamRunsAgainFromTheStart) {
     ASSERT_TRUE(SUCCEEDED(m_control->Stop()));
     EXPECT_LT(m_sink->Received().size(), expected.size());
     m_sink->SetHold(false);
-    RunToCompletion();
-    ExpectSamples(expected, m_sink->Received(), OutputForm::kLengthPrefixed);
-}
-
-// A 2 x 2 picture gets output buffers of 200 bytes (twice 8 x 2 bytes of 24-bit RGB
-// rows, raised to the floor).
-constexpr LONG kTinyBufferBytes = 200;
-constexpr size_t kBiWidthOffset = 48 + 4;  // VIDEOINFOHEADER: bmiHeader at 48
-constexpr size_t kBiHeightOffset = 48 + 8;
-
-TEST_F(VideoFilterGraphTest, UnitsLongerThanTheOutputBufferAreDroppedAndTheRestGoOn) {
-    const Clip clip = LoadClip("main_idr");
-    std::vector<ExpectedSample> expected;
-    size_t dropped = 0;
-    for (const ExpectedSample& e : Hev1Expected(LoadSampleFile("main_idr", ".hev1.h265s"))) {
-        if (e.bytes.size() <= static_cast<size_t>(kTinyBufferBytes)) {
-            expected.push_back(e);
-        } else {
-            ++dropped;
-        }
-    }
-    ASSERT_GT(dropped, 0u) << "the clip has pictures above the buffer";
-    CMediaType tiny = AnnexBType(clip);
-    const LONG two = 2;
-    std::memcpy(tiny.pbFormat + kBiWidthOffset, &two, sizeof(two));
-    std::memcpy(tiny.pbFormat + kBiHeightOffset, &two, sizeof(two));
-    Connect(tiny, MEDIASUBTYPE_hev1, Chunks(clip.stream));
-    // Each refused unit's sample goes back, or the single buffer would stall the run.
     RunToCompletion();
     ExpectSamples(expected, m_sink->Received(), OutputForm::kLengthPrefixed);
 }
@@ -310,24 +294,6 @@ TEST_F(VideoFilterGraphTest, OutputPinProposesTheInputTypeThenTheOtherForm) {
     }
 }
 
-TEST_F(VideoFilterGraphTest, PassThroughOfASampleLongerThanTheOutputBufferAbortsTheGraph) {
-    const Clip clip = LoadClip("main_idr");
-    CMediaType tiny = AnnexBType(clip);
-    const LONG two = 2;
-    std::memcpy(tiny.pbFormat + kBiWidthOffset, &two, sizeof(two));
-    std::memcpy(tiny.pbFormat + kBiHeightOffset, &two, sizeof(two));
-    // One sample that fits the 200-byte buffer, then one that does not.
-    const std::vector<SampleSpec> samples = {Chunk(clip.stream, 0, kTinyBufferBytes),
-                                             Chunk(clip.stream, 0, kTinyBufferBytes + 1)};
-    Connect(tiny, MEDIASUBTYPE_h265, samples);
-    ASSERT_TRUE(SUCCEEDED(m_control->Run()));
-    EXPECT_EQ(EC_ERRORABORT, WaitForEnd());
-    EXPECT_TRUE(SUCCEEDED(m_control->Stop()));
-    const std::vector<ReceivedSample> got = m_sink->Received();
-    ASSERT_EQ(1u, got.size());
-    EXPECT_EQ(samples[0].bytes, got[0].bytes);
-}
-
 TEST_F(VideoFilterGraphTest, ANewInputTypeReconnectsTheOutputWithThatType) {
     const Clip clip = LoadClip("main_idr");
     const std::vector<SampleSpec> samples = Chunks(clip.stream);
@@ -345,4 +311,93 @@ TEST_F(VideoFilterGraphTest, ANewInputTypeReconnectsTheOutputWithThatType) {
     ASSERT_EQ(samples.size(), got.size());
     for (size_t i = 0; i < got.size(); ++i)
         EXPECT_EQ(samples[i].bytes, got[i].bytes) << i;
+}
+
+// The abort of the deferred errors: EC_ERRORABORT with the failure, end of stream
+// downstream, and every later sample refused until the filter stops.
+class VideoFilterAbortTest : public VideoFilterFlushTest {
+protected:
+    // A sample of `bytes` from `allocator` to the filter's input pin; its answer.
+    static HRESULT Offer(IMemInputPin* in, IMemAllocator* allocator, const Bytes& bytes) {
+        VtComPtr<IMediaSample> sample;
+        HRESULT hr = allocator->GetBuffer(sample.Out(), nullptr, nullptr, 0);
+        if (FAILED(hr))
+            return hr;
+        BYTE* data = nullptr;
+        sample->GetPointer(&data);
+        if (static_cast<LONG>(bytes.size()) > sample->GetSize())
+            return E_OUTOFMEMORY;
+        std::memcpy(data, bytes.data(), bytes.size());
+        sample->SetActualDataLength(static_cast<LONG>(bytes.size()));
+        return in->Receive(sample.Get());
+    }
+    void ExpectAbortWith(HRESULT failure) {
+        LONG_PTR param = 0;
+        ASSERT_TRUE(WaitForCode(EC_ERRORABORT, &param));
+        EXPECT_EQ(failure, static_cast<HRESULT>(param));
+        EXPECT_TRUE(m_sink->GotEndOfStream());
+    }
+};
+
+// A 2 x 2 picture and samples of 2000 bytes: the output buffer holds 2000. Pictures 0 to 7,
+// of up to 1678 bytes, fit; picture 8, of 2203, does not.
+TEST_F(VideoFilterAbortTest, AUnitLongerThanTheOutputBufferAbortsTheGraph) {
+    constexpr size_t kInputSampleBytes = 2000;
+    constexpr size_t kPicturesThatFit = 8;
+    const Clip clip = LoadClip("main_idr");
+    std::vector<ExpectedSample> expected = Hev1Expected(LoadSampleFile("main_idr", ".hev1.h265s"));
+    ASSERT_GT(expected.size(), kPicturesThatFit);
+    expected.resize(kPicturesThatFit);
+    std::vector<SampleSpec> samples;
+    for (size_t at = 0; at < clip.stream.size(); at += kInputSampleBytes) {
+        samples.push_back(
+            Chunk(clip.stream, at, std::min(kInputSampleBytes, clip.stream.size() - at)));
+    }
+    CMediaType input = AnnexBType(clip);
+    SetPictureSize(&input, 2, 2);
+    Connect(input, MEDIASUBTYPE_hev1, samples);
+    ASSERT_TRUE(SUCCEEDED(m_control->Run()));
+    ASSERT_NO_FATAL_FAILURE(ExpectAbortWith(E_UNEXPECTED));
+    const DWORD started = GetTickCount();
+    while (m_source->Pin()->m_lastResult == S_OK && GetTickCount() - started < kFirstSampleWaitMs)
+        Sleep(5);
+    EXPECT_EQ(E_UNEXPECTED, m_source->Pin()->m_lastResult.load());
+    ExpectSamples(expected, m_sink->Received(), OutputForm::kLengthPrefixed);
+
+    VtComPtr<IMemInputPin> in;
+    ASSERT_EQ(S_OK, FilterIn()->QueryInterface(IID_IMemInputPin, in.OutVoid()));
+    EXPECT_EQ(VFW_E_RUNTIME_ERROR, Offer(in.Get(), m_source->Pin()->Allocator(), samples[0].bytes));
+    EXPECT_EQ(VFW_E_RUNTIME_ERROR, FilterIn()->EndOfStream());
+    ASSERT_TRUE(SUCCEEDED(m_control->Stop()));
+    // Stopped and started again, the filter takes samples.
+    ASSERT_NO_FATAL_FAILURE(PauseWithAnIdleSource(&in));
+    EXPECT_EQ(S_OK, Offer(in.Get(), m_source->Pin()->Allocator(), samples[0].bytes));
+}
+
+// The source's buffers hold 200 bytes and so does the output's; a sample from a larger
+// buffer of another allocator cannot be copied.
+TEST_F(VideoFilterAbortTest, PassThroughOfASampleLongerThanTheOutputBufferAbortsTheGraph) {
+    constexpr LONG kBufferBytes = 200;
+    const Clip clip = LoadClip("main_idr");
+    CMediaType input = AnnexBType(clip);
+    SetPictureSize(&input, 2, 2);
+    Connect(input, MEDIASUBTYPE_h265, {Chunk(clip.stream, 0, kBufferBytes)});
+    VtComPtr<IMemAllocator> larger;
+    ASSERT_EQ(S_OK, CMemAllocator::Create(larger.Out()));
+    ALLOCATOR_PROPERTIES want = {1, 4 * kBufferBytes, 1, 0};
+    ALLOCATOR_PROPERTIES got = {};
+    ASSERT_EQ(S_OK, larger->SetProperties(&want, &got));
+    ASSERT_EQ(S_OK, larger->Commit());
+    VtComPtr<IMemInputPin> in;
+    ASSERT_NO_FATAL_FAILURE(PauseWithAnIdleSource(&in));
+    const Bytes fits(clip.stream.begin(), clip.stream.begin() + kBufferBytes);
+    const Bytes tooLong(clip.stream.begin(), clip.stream.begin() + kBufferBytes + 1);
+    EXPECT_EQ(S_OK, Offer(in.Get(), larger.Get(), fits));
+    EXPECT_EQ(E_UNEXPECTED, Offer(in.Get(), larger.Get(), tooLong));
+    ASSERT_NO_FATAL_FAILURE(ExpectAbortWith(E_UNEXPECTED));
+    EXPECT_EQ(VFW_E_RUNTIME_ERROR, Offer(in.Get(), larger.Get(), fits));
+    const std::vector<ReceivedSample> received = m_sink->Received();
+    ASSERT_EQ(1u, received.size());
+    EXPECT_EQ(fits, received[0].bytes);
+    larger->Decommit();
 }
