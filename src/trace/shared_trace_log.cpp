@@ -2,14 +2,19 @@
 
 #include "buffers/buffer.h"
 
-static_assert(sizeof(void*) != 4 || sizeof(SharedTraceBlock) == 8,
+// TRUE while the process is ending (DLL_PROCESS_DETACH with lpReserved set): the other
+// threads are gone, and any lock they held stays held.
+extern "C" BOOLEAN NTAPI RtlDllShutdownInProgress(void);
+
+static_assert(sizeof(void*) != 4 || sizeof(SharedTraceBlock) == 16,
               "every module of the process shares this layout");
 
 namespace {
 
 constexpr DWORD kSpinSleepMs = 10;
-constexpr DWORD kDetachSpinLimitMs = 1000;
 
+// No time limit: the holders are modules of this process, and a module that went on
+// without the lock could free the writer under another one.
 void TakeSpinLock(SharedTraceBlock* block) {
     while (InterlockedIncrement(&block->nSpin) > 1) {
         InterlockedDecrement(&block->nSpin);
@@ -17,33 +22,43 @@ void TakeSpinLock(SharedTraceBlock* block) {
     }
 }
 
-// TRUE when taken; FALSE once the limit has passed, the counter then left alone.
-BOOL TakeSpinLockWithin(SharedTraceBlock* block, DWORD ms) {
-    DWORD start = GetTickCount();
-    while (InterlockedIncrement(&block->nSpin) > 1) {
-        InterlockedDecrement(&block->nSpin);
-        if (GetTickCount() - start > ms)
-            return FALSE;
-        Sleep(kSpinSleepMs);
-    }
-    return TRUE;
-}
-
 SharedTraceBlock* MapBlock(HANDLE mapping) {
     return static_cast<SharedTraceBlock*>(
         MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(SharedTraceBlock)));
 }
 
+// TRUE when the block is this process's own. A block just made is zero-filled: the
+// first module of the process to see it signs it, the id before the magic, so that a
+// module reading the magic finds the id set. Anything else was made by someone else.
+BOOL IsOwnBlock(SharedTraceBlock* block) {
+    LONG self = static_cast<LONG>(GetCurrentProcessId());
+    InterlockedCompareExchange(&block->nOwnerProcess, self, 0);
+    InterlockedCompareExchange(&block->nMagic, kSharedTraceBlockMagic, 0);
+    return block->nMagic == kSharedTraceBlockMagic && block->nOwnerProcess == self;
+}
+
 }  // namespace
 
 CSharedTraceLog::CSharedTraceLog(const TraceModule* module)
-    : m_hMapping(nullptr), m_pWriter(nullptr), m_bClosing(0), m_pModule(module) {
+    : m_hMapping(nullptr),
+      m_pBlock(nullptr),
+      m_pWriter(nullptr),
+      m_bClosing(0),
+      m_bRefused(0),
+      m_pModule(module) {
     InitializeCriticalSection(&m_cs);
 }
 
 CSharedTraceLog::~CSharedTraceLog() {
     m_bClosing = 1;
-    Detach();
+    if (RtlDllShutdownInProgress()) {
+        // Nothing may wait now; the process takes the writer and the block with it.
+        CTraceWriter* writer = m_pWriter;
+        if (writer)
+            writer->WriteAtProcessEnd();
+    } else {
+        Detach();
+    }
     DeleteCriticalSection(&m_cs);
 }
 
@@ -51,10 +66,10 @@ CTraceWriter* CSharedTraceLog::GetWriter(const WCHAR* path, int tag) {
     CTraceWriter* writer = m_pWriter;
     if (writer)
         return writer;
-    if (m_bClosing || !path)
+    if (m_bClosing || m_bRefused || !path)
         return nullptr;
     EnterCriticalSection(&m_cs);
-    if (m_pWriter) {
+    if (m_pWriter || m_bRefused) {
         writer = m_pWriter;
         LeaveCriticalSection(&m_cs);
         return writer;
@@ -71,57 +86,62 @@ CTraceWriter* CSharedTraceLog::GetWriter(const WCHAR* path, int tag) {
         if (name.m_pData[i] == '\\')
             name.m_pData[i] = '/';
     }
-    m_hMapping =
+    HANDLE mapping =
         CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                            sizeof(SharedTraceBlock), reinterpret_cast<const char*>(name.m_pData));
-    if (!m_hMapping) {
-        LeaveCriticalSection(&m_cs);
-        return nullptr;
+    BOOL existed = mapping && GetLastError() == ERROR_ALREADY_EXISTS;
+    SharedTraceBlock* block = mapping ? MapBlock(mapping) : nullptr;
+    // An existing mapping too small for the block is someone else's.
+    BOOL foreign = block ? !IsOwnBlock(block) : existed;
+    if (block && !foreign) {
+        TakeSpinLock(block);
+        writer = block->pWriter;
+        if (!writer) {
+            writer = CTraceWriter::Create(path);
+            block->pWriter = writer;  // 0 stays when the writer cannot be made
+        } else if (!CTraceWriter::IsWriter(writer)) {
+            writer = nullptr;
+            foreign = TRUE;  // a planted address: never followed
+        }
+        if (writer)
+            writer->AddRef();
+        InterlockedDecrement(&block->nSpin);
     }
-    SharedTraceBlock* block = MapBlock(m_hMapping);
-    if (!block) {
-        CloseHandle(m_hMapping);
-        m_hMapping = nullptr;
-        LeaveCriticalSection(&m_cs);
-        return nullptr;
-    }
-    TakeSpinLock(block);
-    if (!block->pWriter)
-        block->pWriter = CTraceWriter::Create();
-    writer = block->pWriter;
-    if (writer)
-        writer->AddRef();
-    m_pWriter = writer;
-    InterlockedDecrement(&block->nSpin);
-    UnmapViewOfFile(block);
-    if (!writer) {
-        CloseHandle(m_hMapping);
-        m_hMapping = nullptr;
+    if (foreign)
+        m_bRefused = 1;
+    if (writer) {
+        m_hMapping = mapping;
+        m_pBlock = block;
+        m_pWriter = writer;
+    } else {
+        if (block)
+            UnmapViewOfFile(block);
+        if (mapping)
+            CloseHandle(mapping);
     }
     LeaveCriticalSection(&m_cs);
     return writer;
 }
 
 void CSharedTraceLog::Detach() {
-    if (!m_hMapping)
-        return;
+    EnterCriticalSection(&m_cs);
     CTraceWriter* writer = m_pWriter;
     if (writer) {
-        SharedTraceBlock* block = MapBlock(m_hMapping);
-        if (block) {
-            BOOL locked = TakeSpinLockWithin(block, kDetachSpinLimitMs);
-            LONG remaining = writer->Release(m_pModule, m_bClosing);
-            // The next module to attach makes a new writer.
-            if (remaining == 0 && block->pWriter == writer)
-                block->pWriter = nullptr;
-            if (locked)
-                InterlockedDecrement(&block->nSpin);
-            UnmapViewOfFile(block);
-        } else {
-            writer->Release(m_pModule, m_bClosing);
-        }
+        // The block's lock keeps another module from attaching to a writer that is
+        // being destroyed, or from destroying it under this release.
+        TakeSpinLock(m_pBlock);
+        LONG remaining = writer->Release(m_pModule, m_bClosing);
+        // The next module to attach makes a new writer.
+        if (remaining == 0 && m_pBlock->pWriter == writer)
+            m_pBlock->pWriter = nullptr;
+        InterlockedDecrement(&m_pBlock->nSpin);
         m_pWriter = nullptr;
     }
-    CloseHandle(m_hMapping);
+    if (m_pBlock)
+        UnmapViewOfFile(m_pBlock);
+    m_pBlock = nullptr;
+    if (m_hMapping)
+        CloseHandle(m_hMapping);
     m_hMapping = nullptr;
+    LeaveCriticalSection(&m_cs);
 }

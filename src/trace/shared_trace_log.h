@@ -1,7 +1,9 @@
 // CSharedTraceLog: a module's link to the process-wide writer of its trace file. The
-// writer is found through an 8-byte named mapping whose name holds the process id, the
-// tag and the path, so modules of one process naming one file meet there and other
-// processes never do. The module holds at most one reference.
+// writer is found through a small named mapping whose name holds the process id, the
+// tag and the path, so modules of one process naming one file meet there. A mapping of
+// that name that is not this process's own block (someone else made it, or its writer
+// address is not a live writer) is never followed: the module then runs with file
+// output off. The module holds at most one reference.
 #pragma once
 
 #include "platform/vt_platform.h"
@@ -13,9 +15,14 @@
 
 // The named block; every module of the process reads it with this layout.
 struct SharedTraceBlock {
+    volatile LONG nMagic;            // kSharedTraceBlockMagic once signed by its process
+    volatile LONG nOwnerProcess;     // the id of that process
     CTraceWriter* volatile pWriter;  // 0: none
     volatile LONG nSpin;             // interlocked only; 0: free
 };
+
+// Names this layout: a block of another layout, or of no module, carries another value.
+constexpr LONG kSharedTraceBlockMagic = 0x42545256;  // "VRTB"
 
 class CSharedTraceLog {
 public:
@@ -24,17 +31,20 @@ public:
     CSharedTraceLog(const CSharedTraceLog&) = delete;
     CSharedTraceLog& operator=(const CSharedTraceLog&) = delete;
 
-    // The module's writer, attaching first if needed; NULL while closing or when no
-    // writer can be had.
+    // The module's writer, attaching first if needed; NULL while closing, once the
+    // module has refused a block, or when no writer can be had.
     CTraceWriter* GetWriter(const WCHAR* path, int tag);
     // Drops the module's reference and closes its mapping; does nothing unattached.
+    // Takes the module's lock and the block's spin lock, however long they are held.
     // Once closing (unload), the writer does not wait for its timer queue's thread.
     void Detach();
 
     CRITICAL_SECTION m_cs;
     HANDLE m_hMapping;
+    SharedTraceBlock* m_pBlock;  // the block's view, mapped while attached
     CTraceWriter* volatile m_pWriter;
     int m_bClosing;
+    int m_bRefused;  // a block that is not this process's own was found: no file output
     const TraceModule* m_pModule;
 };
 

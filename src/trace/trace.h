@@ -35,8 +35,9 @@ extern DWORD TraceFlags;
 extern WCHAR TraceFilePath[kTracePathSize];
 
 // Replaces the module's trace-file path: E_POINTER for NULL, E_INVALIDARG (path
-// unchanged) when it does not fit in kTracePathSize characters with its NUL. Lines
-// already handed to the shared writer are written to the path in use when they go out.
+// unchanged) when it does not fit in kTracePathSize characters with its NUL. The path
+// chooses the shared writer when the module next attaches; until it detaches, its lines
+// go to the file of the writer it has.
 HRESULT TraceSetFilePath(const WCHAR* path);
 
 void TracePrintf(const char* format, ...) VT_PRINTF_FORMAT(1, 2);

@@ -7,7 +7,7 @@
 #include "trace/trace_route.h"
 #include "trace/trace_time.h"
 
-TraceModule g_TraceModule = {&TraceFlags, TraceFilePath};
+TraceModule g_TraceModule = {&TraceFlags};
 
 // Built in this order, destroyed in reverse: the clock (no label, so silent) first,
 // then the shared log, which detaches the module from the writer.
@@ -77,7 +77,7 @@ void TraceFlush(const char* format, ...) {
     }
     CTraceWriter* writer = g_SharedTraceLog.GetWriter(TraceFilePath, kTraceMappingTag);
     if (writer)
-        writer->Flush(FALSE, &g_TraceModule);
+        writer->Flush(FALSE);
 }
 
 void AppendToTraceFile(const char* text) {

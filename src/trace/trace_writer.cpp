@@ -4,17 +4,11 @@
 #include <cstring>
 #include <new>
 
-#include "trace/trace.h"
-
-static_assert(sizeof(void*) != 4 || sizeof(CTraceWriter) == 168,
-              "every module of the process shares this layout");
-
 namespace {
 
-constexpr DWORD kLockWaitMs = 1000;
-constexpr DWORD kLockRetryMs = 100;
+// Marks a live writer of this layout; cleared when the writer is destroyed.
+constexpr DWORD kTraceWriterSignature = 0x31575456;  // "VTW1"
 constexpr DWORD kOpenRetryMs = 1000;
-constexpr DWORD kTickWaitMs = 1000;
 const BYTE kUtf8Bom[3] = {0xEF, 0xBB, 0xBF};
 
 HANDLE OpenTraceFile(const WCHAR* path) {
@@ -50,25 +44,81 @@ BOOL IsDirectoryOrMadeOne(const WCHAR* path) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// Room for n more bytes behind the text; NULL, the text unchanged, when the process
+// heap cannot give it. The block at least doubles, so appending stays linear.
+BYTE* ReservePending(TracePendingText* text, int n) {
+    if (n > INT_MAX - text->nSize)
+        return nullptr;
+    int needed = text->nSize + n;
+    if (needed > text->nCapacity) {
+        int capacity = text->nCapacity > INT_MAX / 2 ? INT_MAX : text->nCapacity * 2;
+        if (capacity < needed)
+            capacity = needed;
+        HANDLE heap = GetProcessHeap();
+        void* block = text->pData ? HeapReAlloc(heap, 0, text->pData, capacity)
+                                  : HeapAlloc(heap, 0, capacity);
+        if (!block)
+            return nullptr;
+        text->pData = static_cast<BYTE*>(block);
+        text->nCapacity = capacity;
+    }
+    return text->pData + text->nSize;
+}
+
+void FreePending(TracePendingText* text) {
+    if (text->pData)
+        HeapFree(GetProcessHeap(), 0, text->pData);
+    text->pData = nullptr;
+    text->nSize = 0;
+    text->nCapacity = 0;
+}
+
 }  // namespace
 
 CTraceWriter::CTraceWriter()
-    : m_pPending(nullptr),
+    : m_dwSignature(kTraceWriterSignature),
+      m_pending{nullptr, 0, 0},
       m_flushClock(nullptr, -1, nullptr),
       m_cRef(0),
       m_hTimerQueue(nullptr),
       m_hTimer(nullptr),
       m_pTimerOwner(nullptr),
       m_cTimerCallbacks(0),
-      m_bDirectoryFallback(1) {}
+      m_bDirectoryFallback(1),
+      m_szFilePath{} {}
 
-CTraceWriter::~CTraceWriter() {}
+CTraceWriter::~CTraceWriter() {
+    m_dwSignature = 0;
+}
 
-CTraceWriter* CTraceWriter::Create() {
+CTraceWriter* CTraceWriter::Create(const WCHAR* path) {
+    if (!path)
+        return nullptr;
+    int length = 0;
+    while (length < kTracePathSize && path[length])
+        length++;
+    if (length == kTracePathSize)
+        return nullptr;  // a cut path would name another file
     void* block = HeapAlloc(GetProcessHeap(), 0, sizeof(CTraceWriter));
     if (!block)
         return nullptr;
-    return new (block) CTraceWriter();
+    CTraceWriter* writer = new (block) CTraceWriter();
+    std::memcpy(writer->m_szFilePath, path, (length + 1) * sizeof(WCHAR));
+    return writer;
+}
+
+BOOL CTraceWriter::IsWriter(const void* p) {
+    if (!p)
+        return FALSE;
+    // HeapValidate reads only the heap's own bookkeeping: an address outside the heap,
+    // or inside a block but not at its start, is refused without being dereferenced.
+    HANDLE heap = GetProcessHeap();
+    if (!HeapValidate(heap, 0, p))
+        return FALSE;
+    SIZE_T size = HeapSize(heap, 0, p);
+    if (size == static_cast<SIZE_T>(-1) || size < sizeof(CTraceWriter))
+        return FALSE;
+    return static_cast<const CTraceWriter*>(p)->m_dwSignature == kTraceWriterSignature;
 }
 
 LONG CTraceWriter::AddRef() {
@@ -76,13 +126,16 @@ LONG CTraceWriter::AddRef() {
 }
 
 LONG CTraceWriter::Release(const TraceModule* caller, BOOL unloading) {
-    LONG remaining = InterlockedDecrement(&m_cRef);
     Stop(caller, unloading);
+    m_lock.Lock();
+    LONG remaining = InterlockedDecrement(&m_cRef);
+    m_lock.Unlock();
     if (remaining == 0) {
-        // No module is left whose code a timer could run.
-        if (m_hTimerQueue)
-            TearDownTimer(unloading);
-        WritePendingAndDelete(caller);
+        // No module is left whose code a timer could run; a timer left by one that
+        // never held a reference goes now, before the writer's memory does.
+        TearDownTimer(nullptr, unloading);
+        WritePending(TRUE);
+        FreePending(&m_pending);
         this->~CTraceWriter();
         HeapFree(GetProcessHeap(), 0, this);
     }
@@ -90,57 +143,48 @@ LONG CTraceWriter::Release(const TraceModule* caller, BOOL unloading) {
 }
 
 void CTraceWriter::Stop(const TraceModule* caller, BOOL unloading) {
-    if (TakeLockWithin(kLockWaitMs)) {
-        WritePendingAndDelete(caller);
-        m_lock.Unlock();
-    }
-    // The timer calls into the owner's code, so it goes with the owner even when the
-    // lock could not be had; the teardown takes no lock of its own.
-    if (m_pTimerOwner == caller && m_hTimerQueue)
-        TearDownTimer(unloading);
+    // The caller's timer first: its ticks run the caller's code.
+    TearDownTimer(caller, unloading);
+    CCritSecExLock hold(&m_lock);
+    WritePending(TRUE);
 }
 
-BOOL CTraceWriter::TakeLockWithin(DWORD ms) {
-    DWORD start = GetTickCount();
-    while (!m_lock.TryLock()) {
-        Sleep(kLockRetryMs);
-        if (GetTickCount() - start > ms)
-            return FALSE;
-    }
-    return TRUE;
+void CTraceWriter::WriteAtProcessEnd() {
+    if (!m_lock.TryLock())
+        return;  // a thread ended holding it: its text cannot be had safely
+    WritePending(FALSE);
+    m_lock.Unlock();
 }
 
-void CTraceWriter::WritePendingAndDelete(const TraceModule* caller) {
-    if (!m_pPending)
+void CTraceWriter::WritePending(BOOL mayWait) {
+    if (m_pending.nSize <= 0)
         return;
-    WriteBuffer(m_pPending, caller);
-    delete m_pPending;
-    m_pPending = nullptr;
+    WriteToFile(reinterpret_cast<const char*>(m_pending.pData), m_pending.nSize, mayWait);
+    m_pending.nSize = 0;
+    m_flushClock.Restart();
 }
 
-void CTraceWriter::TearDownTimer(BOOL unloading) {
-    // Ticks that start from now on skip their flush.
-    LONG mark = InterlockedIncrement(&m_cTimerCallbacks);
-    HANDLE queue = m_hTimerQueue;
-    if (m_hTimer) {
-        // Waits for a running callback to return.
-        DeleteTimerQueueTimer(queue, m_hTimer, INVALID_HANDLE_VALUE);
+void CTraceWriter::TearDownTimer(const TraceModule* owner, BOOL unloading) {
+    HANDLE queue;
+    HANDLE timer;
+    {
+        CCritSecExLock hold(&m_lock);
+        queue = m_hTimerQueue;
+        if (!queue || (owner && m_pTimerOwner != owner))
+            return;
+        timer = m_hTimer;
+        m_hTimerQueue = nullptr;
         m_hTimer = nullptr;
+        m_pTimerOwner = nullptr;
     }
-    m_pTimerOwner = nullptr;
+    // Outside the lock, which a running tick may be waiting for. Ticks that start from
+    // now on skip their flush.
+    InterlockedIncrement(&m_cTimerCallbacks);
+    if (timer)
+        DeleteTimerQueueTimer(queue, timer, INVALID_HANDLE_VALUE);  // waits for a tick
     // Waits for the queue's thread too, so that none is left behind; not while the
     // module unloads.
     DeleteTimerQueueEx(queue, unloading ? nullptr : INVALID_HANDLE_VALUE);
-    m_hTimerQueue = nullptr;
-    if (mark > 1) {
-        DWORD start = GetTickCount();
-        LONG inside;
-        do {
-            InterlockedDecrement(&m_cTimerCallbacks);
-            Sleep(10);
-            inside = InterlockedIncrement(&m_cTimerCallbacks);
-        } while (inside > 1 && GetTickCount() - start <= kTickWaitMs);
-    }
     InterlockedDecrement(&m_cTimerCallbacks);
 }
 
@@ -148,18 +192,13 @@ void CTraceWriter::Append(const char* text, const TraceModule* caller) {
     if (!text)
         return;
     CCritSecExLock hold(&m_lock);
-    if (!m_pPending) {
-        m_pPending = new (std::nothrow) CHeapBuffer;
-        if (!m_pPending)
-            return;  // the text is lost
-    }
     size_t length = std::strlen(text);
     if (length > static_cast<size_t>(INT_MAX / 2))
         return;
     // Every character becomes at most two: CR and LF.
-    BYTE* out;
-    if (FAILED(m_pPending->GetWritePointer(&out, static_cast<int>(length) * 2)))
-        return;
+    BYTE* out = ReservePending(&m_pending, static_cast<int>(length) * 2);
+    if (!out)
+        return;  // the text is lost
     BYTE* start = out;
     for (size_t i = 0; i < length; i++) {
         char c = text[i];
@@ -172,29 +211,27 @@ void CTraceWriter::Append(const char* text, const TraceModule* caller) {
             *out++ = static_cast<BYTE>(c);
         }
     }
-    m_pPending->m_nSize += static_cast<int>(out - start);
+    m_pending.nSize += static_cast<int>(out - start);
     if (!m_hTimerQueue)
         StartFlushTimer(caller);  // without one the text waits for a flush or a release
 }
 
 HRESULT CTraceWriter::StartFlushTimer(const TraceModule* caller) {
+    CCritSecExLock hold(&m_lock);
     if (m_hTimerQueue)
         return S_OK;
     HANDLE queue = CreateTimerQueue();
     if (!queue)
         return E_OUTOFMEMORY;
-    if (InterlockedCompareExchangePointer(&m_hTimerQueue, queue, nullptr) != nullptr) {
-        DeleteTimerQueueEx(queue, INVALID_HANDLE_VALUE);
-        return S_OK;
-    }
     // Set before the timer exists, so that no tick finds the owner missing.
+    m_hTimerQueue = queue;
     m_pTimerOwner = caller;
     if (!CreateTimerQueueTimer(&m_hTimer, queue, OnFlushTimer, this, kFlushPeriodMs, kFlushPeriodMs,
                                WT_EXECUTEDEFAULT)) {
         m_hTimer = nullptr;
         m_pTimerOwner = nullptr;
-        DeleteTimerQueueEx(queue, INVALID_HANDLE_VALUE);
         m_hTimerQueue = nullptr;
+        DeleteTimerQueueEx(queue, INVALID_HANDLE_VALUE);
         return E_OUTOFMEMORY;
     }
     return S_OK;
@@ -204,57 +241,72 @@ VOID CALLBACK CTraceWriter::OnFlushTimer(PVOID writer, BOOLEAN) {
     CTraceWriter* self = static_cast<CTraceWriter*>(writer);
     if (!self)
         return;
-    if (InterlockedIncrement(&self->m_cTimerCallbacks) <= 1) {
-        const TraceModule* owner = self->m_pTimerOwner;
-        if (owner)
-            self->Flush(TRUE, owner);
-    }
+    if (InterlockedIncrement(&self->m_cTimerCallbacks) <= 1)
+        self->Flush(TRUE);
     InterlockedDecrement(&self->m_cTimerCallbacks);
 }
 
-void CTraceWriter::Flush(BOOL fromTimer, const TraceModule* caller) {
-    CHeapBuffer local;
+void CTraceWriter::Flush(BOOL fromTimer) {
+    TracePendingText local = {nullptr, 0, 0};
     m_lock.Lock();
-    if (m_pPending && m_pPending->m_nSize > 0 &&
-        (!fromTimer || m_flushClock.GetElapsedMs() > kMinFlushGapMs))
-        local.Swap(m_pPending);
+    if (m_pending.nSize > 0 && (!fromTimer || m_flushClock.GetElapsedMs() > kMinFlushGapMs)) {
+        local = m_pending;
+        m_pending = TracePendingText{nullptr, 0, 0};
+    }
     m_lock.Unlock();
     // The file is written outside the lock, so that callers never wait on the disk.
-    WriteBuffer(&local, caller);
+    if (local.nSize > 0) {
+        WriteToFile(reinterpret_cast<const char*>(local.pData), local.nSize);
+        m_flushClock.Restart();
+    }
+    FreePending(&local);
 }
 
-void CTraceWriter::WriteBuffer(CHeapBuffer* buffer, const TraceModule* caller) {
-    if (!buffer || buffer->m_nSize <= 0)
-        return;
-    WriteToFile(reinterpret_cast<const char*>(buffer->m_pData), buffer->m_nSize, caller);
-    buffer->Empty();
-    m_flushClock.Restart();
+void CTraceWriter::CopyPath(WCHAR* path) {
+    CCritSecExLock hold(&m_lock);
+    std::memcpy(path, m_szFilePath, sizeof(m_szFilePath));
 }
 
-void CTraceWriter::WriteToFile(const char* data, int length, const TraceModule* caller) {
-    if (!caller || !data || length <= 0)
+BOOL CTraceWriter::MoveIntoDirectory(WCHAR* path) {
+    CCritSecExLock hold(&m_lock);
+    if (m_bDirectoryFallback) {
+        // A directory in the file's place: write the file inside it, once per writer.
+        if (!IsDirectoryOrMadeOne(m_szFilePath) || !RebuildInsideDirectory(m_szFilePath))
+            return FALSE;
+        m_bDirectoryFallback = 0;
+    } else if (std::memcmp(path, m_szFilePath, sizeof(m_szFilePath)) == 0) {
+        return FALSE;  // the fallback's path already: nothing else to try
+    }
+    // Moved here or by another thread since the path was copied: the new one is opened.
+    std::memcpy(path, m_szFilePath, sizeof(m_szFilePath));
+    return TRUE;
+}
+
+void CTraceWriter::WriteToFile(const char* data, int length, BOOL mayWait) {
+    if (!data || length <= 0)
         return;
-    WCHAR* path = caller->pFilePath;
+    WCHAR path[kTracePathSize];
+    CopyPath(path);
     DWORD deadline = GetTickCount() + kOpenRetryMs;
+    BOOL moved = FALSE;
     HANDLE file = OpenTraceFile(path);
-    while (file == INVALID_HANDLE_VALUE && m_bDirectoryFallback) {
+    while (file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
-        if (error == ERROR_ACCESS_DENIED) {
-            // A directory in the file's place: write the file inside it, once per writer.
-            if (!IsDirectoryOrMadeOne(path) || !RebuildInsideDirectory(path))
+        if (error == ERROR_ACCESS_DENIED && !moved) {
+            if (!MoveIntoDirectory(path))
                 return;
-            m_bDirectoryFallback = 0;
-        } else if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+            moved = TRUE;
+        } else if ((error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) && mayWait &&
+                   m_bDirectoryFallback) {
+            // Another writer has the file: retried until a second from the start.
             if (static_cast<LONG>(GetTickCount() - deadline) >= 0)
                 return;
             Sleep(1);
         } else {
-            return;
+            return;  // the text of this write is lost
         }
         file = OpenTraceFile(path);
     }
-    if (file == INVALID_HANDLE_VALUE)
-        return;
     LARGE_INTEGER size;
     DWORD written;
     if (GetFileSizeEx(file, &size) && size.QuadPart == 0)

@@ -18,12 +18,12 @@ TEST(TraceWriterFlush, TimerWritesNothingWithin50MsOfAWrite) {
     CTraceWriter* writer = log.GetWriter(a.path, kTraceMappingTag);
     ASSERT_NE(nullptr, writer);
     writer->Append("one", &a.module);
-    writer->Flush(FALSE, &a.module);  // a flush asked for writes at once
+    writer->Flush(FALSE);  // a flush asked for writes at once
     writer->Append("two", &a.module);
-    writer->Flush(TRUE, &a.module);  // just after that write: the timer's turn is skipped
+    writer->Flush(TRUE);  // just after that write: the timer's turn is skipped
     EXPECT_EQ(std::string(kBom) + "one", ReadText(path));
     writer->m_flushClock.AddMs(100);
-    writer->Flush(TRUE, &a.module);
+    writer->Flush(TRUE);
     EXPECT_EQ(std::string(kBom) + "onetwo", ReadText(path));
     log.Detach();
 }
@@ -73,7 +73,7 @@ TEST(TraceWriterFile, SharingViolationIsRetriedForOneSecond) {
         ASSERT_NE(nullptr, thread);
         WaitForSingleObject(held.ready, 5000);
         writer->Append("held", &a.module);
-        writer->Flush(FALSE, &a.module);
+        writer->Flush(FALSE);
         WaitForSingleObject(thread, 10000);
         CloseHandle(thread);
         CloseHandle(held.ready);
@@ -97,7 +97,7 @@ DWORD WINAPI HoldLock(void* p) {
     return 0;
 }
 
-TEST(TraceWriterRelease, OwnersTimerGoesEvenWhenTheLockCannotBeHad) {
+TEST(TraceWriterRelease, WaitsForTheWriterLockAndWritesThePendingText) {
     std::string path = FreshTracePath("lock_held");
     TestModule a, b;
     InitModule(&a, path);
@@ -116,18 +116,106 @@ TEST(TraceWriterRelease, OwnersTimerGoesEvenWhenTheLockCannotBeHad) {
     DWORD start = GetTickCount();
     logA.Detach();
     DWORD took = GetTickCount() - start;
-    // A gave up on the lock after about a second, and took its timer down regardless:
-    // no tick may call A's code once A is gone.
-    EXPECT_GE(took, 900u);
+    // A waited for the lock however long it was held, wrote what was pending and took
+    // its timer down: nothing of A's is left for B's code or for a tick.
+    EXPECT_GE(took, 1400u);
+    EXPECT_EQ(std::string(kBom) + "pending", ReadText(path));
     EXPECT_EQ(nullptr, writer->m_hTimerQueue);
     EXPECT_EQ(nullptr, writer->m_pTimerOwner);
     EXPECT_EQ(1, writer->m_cRef);
     WaitForSingleObject(thread, 10000);
     CloseHandle(thread);
     CloseHandle(held.ready);
-    // The text A could not write stays pending for B.
     logB.Detach();
-    EXPECT_EQ(std::string(kBom) + "pending", ReadText(path));
+}
+
+// The test holds the block's spin lock as another module of the process would.
+class HeldSpin {
+public:
+    explicit HeldSpin(const WCHAR* path) {
+        m_mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, MappingName(path).c_str());
+        if (m_mapping)
+            m_block = static_cast<SharedTraceBlock*>(
+                MapViewOfFile(m_mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(SharedTraceBlock)));
+        if (m_block)
+            InterlockedIncrement(&m_block->nSpin);
+    }
+    ~HeldSpin() {
+        Give();
+        if (m_mapping)
+            CloseHandle(m_mapping);
+    }
+    bool ok() const { return m_block != nullptr; }
+    void Give() {
+        if (!m_block)
+            return;
+        InterlockedDecrement(&m_block->nSpin);
+        UnmapViewOfFile(m_block);
+        m_block = nullptr;
+    }
+
+private:
+    HANDLE m_mapping = nullptr;
+    SharedTraceBlock* m_block = nullptr;
+};
+
+DWORD WINAPI DetachOnThisThread(void* log) {
+    static_cast<CSharedTraceLog*>(log)->Detach();
+    return 0;
+}
+
+TEST(TraceWriterRelease, DetachWaitsForTheBlocksLockHoweverLong) {
+    std::string path = FreshTracePath("spin_held");
+    TestModule a, b;
+    InitModule(&a, path);
+    InitModule(&b, path);
+    CSharedTraceLog logA(&a.module), logB(&b.module);
+    CTraceWriter* writer = logA.GetWriter(a.path, kTraceMappingTag);
+    ASSERT_NE(nullptr, writer);
+    ASSERT_EQ(writer, logB.GetWriter(b.path, kTraceMappingTag));
+    HeldSpin spin(a.path);
+    ASSERT_TRUE(spin.ok());
+    HANDLE thread = CreateThread(nullptr, 0, DetachOnThisThread, &logA, 0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    // Well past the second after which the release used to go on without the lock.
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(thread, 1500));
+    EXPECT_EQ(2, writer->m_cRef);
+    spin.Give();
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(thread, 10000));
+    CloseHandle(thread);
+    EXPECT_EQ(1, writer->m_cRef);
+    logB.Detach();
+}
+
+TEST(TraceWriterRelease, TwoThreadsDetachingOneModuleDropOneReference) {
+    std::string path = FreshTracePath("double_detach");
+    TestModule a, b, c;
+    InitModule(&a, path);
+    InitModule(&b, path);
+    InitModule(&c, path);
+    CSharedTraceLog logA(&a.module), logB(&b.module), logC(&c.module);
+    CTraceWriter* writer = logA.GetWriter(a.path, kTraceMappingTag);
+    ASSERT_NE(nullptr, writer);
+    ASSERT_EQ(writer, logB.GetWriter(b.path, kTraceMappingTag));
+    ASSERT_EQ(writer, logC.GetWriter(c.path, kTraceMappingTag));
+    ASSERT_EQ(3, writer->m_cRef);
+    // Both threads arrive while the block is held, so both find A attached.
+    HeldSpin spin(a.path);
+    ASSERT_TRUE(spin.ok());
+    HANDLE threads[2];
+    for (HANDLE& t : threads) {
+        t = CreateThread(nullptr, 0, DetachOnThisThread, &logA, 0, nullptr);
+        ASSERT_NE(nullptr, t);
+    }
+    Sleep(200);
+    spin.Give();
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForMultipleObjects(2, threads, TRUE, 10000));
+    for (HANDLE t : threads)
+        CloseHandle(t);
+    EXPECT_EQ(2, writer->m_cRef);
+    EXPECT_EQ(nullptr, logA.m_pWriter);
+    logB.Detach();
+    logC.Detach();
 }
 
 // HeapAlloc of this executable fails for the countdown-th call from now (1: the next).
@@ -179,15 +267,12 @@ TEST_F(HeapFailures, LineWithoutRoomIsLostAndTheNextOneIsKept) {
     CSharedTraceLog log(&a.module);
     CTraceWriter* writer = log.GetWriter(a.path, kTraceMappingTag);
     ASSERT_NE(nullptr, writer);
-    g_nHeapAllocCountdown = 1;  // the pending buffer object
-    writer->Append("lost one\n", &a.module);
-    EXPECT_EQ(nullptr, writer->m_pPending);
-    g_nHeapAllocCountdown = 2;  // the buffer object is made, its block is not
-    writer->Append("lost two\n", &a.module);
-    ASSERT_NE(nullptr, writer->m_pPending);
-    EXPECT_EQ(0, writer->m_pPending->m_nSize);
+    g_nHeapAllocCountdown = 1;  // the pending text's block
+    writer->Append("lost\n", &a.module);
+    EXPECT_EQ(nullptr, writer->m_pending.pData);
+    EXPECT_EQ(0, writer->m_pending.nSize);
     writer->Append("kept\n", &a.module);
-    writer->Flush(FALSE, &a.module);
+    writer->Flush(FALSE);
     EXPECT_EQ(std::string(kBom) + "kept\r\n", ReadText(path));
     log.Detach();
 }

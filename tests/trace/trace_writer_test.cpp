@@ -18,10 +18,10 @@ TEST(TraceWriterFile, MarkOnceOnAnEmptyFileAndCrLfLineEnds) {
     ASSERT_NE(nullptr, writer);
     // a LF b CR c CR LF d is stored as a CR LF b CR LF c CR LF d.
     writer->Append("a\nb\rc\r\nd", &a.module);
-    writer->Flush(FALSE, &a.module);
+    writer->Flush(FALSE);
     EXPECT_EQ(std::string(kBom) + "a\r\nb\r\nc\r\nd", ReadText(path));
     writer->Append("\ne", &a.module);
-    writer->Flush(FALSE, &a.module);
+    writer->Flush(FALSE);
     EXPECT_EQ(std::string(kBom) + "a\r\nb\r\nc\r\nd\r\ne", ReadText(path));
     log.Detach();
 }
@@ -135,21 +135,27 @@ TEST(TraceWriterTimer, TickWritesPendingTextAndFollowsItsOwner) {
     logB.Detach();
 }
 
-TEST(TraceWriterFile, DirectoryInTheFilesPlaceTakesTheFileInside) {
+TEST(TraceWriterFile, DirectoryInTheFilesPlaceTakesEveryModulesFileInside) {
     std::string dir = FreshTracePath("fallback");
     ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     std::string inside = dir + "\\trace_fallback.txt";
     DeleteFileA(inside.c_str());
-    TestModule a;
+    TestModule a, b;
     InitModule(&a, dir);
-    CSharedTraceLog log(&a.module);
-    CTraceWriter* writer = log.GetWriter(a.path, kTraceMappingTag);
+    InitModule(&b, dir);
+    CSharedTraceLog logA(&a.module), logB(&b.module);
+    CTraceWriter* writer = logA.GetWriter(a.path, kTraceMappingTag);
     ASSERT_NE(nullptr, writer);
-    writer->Append("inside", &a.module);
-    writer->Flush(FALSE, &a.module);
+    ASSERT_EQ(writer, logB.GetWriter(b.path, kTraceMappingTag));
+    writer->Append("from a ", &a.module);
+    writer->Flush(FALSE);
     EXPECT_EQ(0, writer->m_bDirectoryFallback);
-    EXPECT_EQ(std::string(kBom) + "inside", ReadText(inside));
-    log.Detach();
+    // The module that did not meet the directory writes to the same file inside it.
+    writer->Append("from b", &b.module);
+    writer->Flush(FALSE);
+    EXPECT_EQ(std::string(kBom) + "from a from b", ReadText(inside));
+    logA.Detach();
+    logB.Detach();
     DeleteFileA(inside.c_str());
     RemoveDirectoryA(dir.c_str());
 }

@@ -19,7 +19,6 @@ void InitModule(TestModule* m, const std::string& path) {
         m->path[i] = static_cast<unsigned char>(path[i]);
     m->path[n] = 0;
     m->module.pFlags = &m->flags;
-    m->module.pFilePath = m->path;
 }
 
 std::string ReadText(const std::string& path) {
