@@ -108,6 +108,34 @@ TEST(TraceModules, TwoModulesShareOneWriterAndHandTheTimerOn) {
     EXPECT_EQ(nullptr, b.writer());
 }
 
+TEST(TraceModules, FreedModuleLeavesNothingTheOtherOneTouches) {
+    std::string path = FreshTracePath("freed");
+    TestModule p;
+    InitModule(&p, path);
+    Module a, b;
+    ASSERT_TRUE(a.Load("trace_module_a.dll"));
+    ASSERT_TRUE(b.Load("trace_module_b.dll"));
+    ASSERT_EQ(S_OK, a.setup(p.path, kFileLines));
+    ASSERT_EQ(S_OK, b.setup(p.path, kFileLines));
+    a.trace("\none");  // A's code makes the pending text and the timer
+    b.trace("\ntwo");
+    CTraceWriter* writer = a.writer();
+    ASSERT_NE(nullptr, writer);
+    {
+        // A unloads while another thread holds the writer for longer than a second:
+        // A's release waits for it and writes what is pending.
+        LockHeldOnAnotherThread held(&writer->m_lock, 1500);
+        ASSERT_TRUE(held.ok());
+        ASSERT_TRUE(FreeWithin(&a, 10000));
+    }
+    EXPECT_EQ(1, writer->m_cRef);
+    EXPECT_EQ(nullptr, writer->m_hTimerQueue);
+    // Nothing of A's image is reached from here on.
+    b.trace("\nthree");
+    b.detach();
+    EXPECT_EQ(std::string(kBom) + "\r\none\r\ntwo\r\nthree", ReadText(path));
+}
+
 TEST(TraceModules, UnloadWithoutDetachWritesPendingTextAndReturns) {
     std::string path = FreshTracePath("unload");
     TestModule p;
@@ -121,6 +149,55 @@ TEST(TraceModules, UnloadWithoutDetachWritesPendingTextAndReturns) {
     // The module's shared-log object detaches at unload, under the loader lock.
     ASSERT_TRUE(FreeWithin(&a, 10000));
     EXPECT_EQ(std::string(kBom) + "\r\nleft behind", ReadText(path));
+}
+
+struct ExitCase {
+    const char* name;
+    const char* mode;  // of trace_exit_child
+    bool lineWritten;
+};
+
+const ExitCase kExits[] = {
+    {"nothing held: the pending line is written", "free", true},
+    {"writer and block held by a thread the ending process stopped: nothing waits", "held", false},
+};
+
+// The module's exit runs in DLL_PROCESS_DETACH of an ending process, whose other threads
+// are gone, perhaps holding a lock: it keeps what it can and waits for nothing.
+TEST(TraceModules, EndingProcessWaitsForNothing) {
+    int round = 0;
+    for (const ExitCase& c : kExits) {
+        SCOPED_TRACE(c.name);
+        std::string path = FreshTracePath("exit");
+        std::string event = "trace_exit_child." + std::to_string(GetCurrentProcessId()) + "." +
+                            std::to_string(round++);
+        HANDLE ending = CreateEventA(nullptr, TRUE, FALSE, event.c_str());
+        ASSERT_NE(nullptr, ending);
+        std::string command =
+            "\"" + ModuleDir() + "trace_exit_child.exe\" \"" + path + "\" " + c.mode + " " + event;
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION child = {};
+        ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                   nullptr, &startup, &child));
+        HANDLE waits[2] = {ending, child.hProcess};
+        EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0),
+                  WaitForMultipleObjects(2, waits, FALSE, 20000));
+        DWORD start = GetTickCount();
+        EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(child.hProcess, 20000));
+        DWORD took = GetTickCount() - start;
+        DWORD code = 1;
+        GetExitCodeProcess(child.hProcess, &code);
+        EXPECT_EQ(0u, code);
+        // A release that waited would take a second for each lock.
+        EXPECT_LT(took, 1000u);
+        if (c.lineWritten) {
+            EXPECT_EQ(std::string(kBom) + "\r\npending at exit", ReadText(path));
+        }
+        CloseHandle(child.hThread);
+        CloseHandle(child.hProcess);
+        CloseHandle(ending);
+    }
 }
 
 }  // namespace

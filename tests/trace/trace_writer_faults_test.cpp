@@ -1,6 +1,6 @@
 // The writer where things go wrong: the timer's 50 ms gap, a file another writer
-// holds, a lock another thread holds while a module lets go, and allocations of the
-// process heap that really fail.
+// holds, the writer's lock or the block's lock held while a module lets go, two threads
+// letting one module go, and allocations of the process heap that really fail.
 #include <gtest/gtest.h>
 
 #include "common/import_patch.h"
@@ -82,21 +82,6 @@ TEST(TraceWriterFile, SharingViolationIsRetriedForOneSecond) {
     }
 }
 
-struct HeldLock {
-    CCritSecEx* lock;
-    DWORD holdMs;
-    HANDLE ready;
-};
-
-DWORD WINAPI HoldLock(void* p) {
-    auto* h = static_cast<HeldLock*>(p);
-    h->lock->Lock();
-    SetEvent(h->ready);
-    Sleep(h->holdMs);
-    h->lock->Unlock();
-    return 0;
-}
-
 TEST(TraceWriterRelease, WaitsForTheWriterLockAndWritesThePendingText) {
     std::string path = FreshTracePath("lock_held");
     TestModule a, b;
@@ -109,10 +94,8 @@ TEST(TraceWriterRelease, WaitsForTheWriterLockAndWritesThePendingText) {
     writer->Append("pending", &a.module);
     ASSERT_EQ(&a.module, writer->m_pTimerOwner);
 
-    HeldLock held = {&writer->m_lock, 1500, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-    HANDLE thread = CreateThread(nullptr, 0, HoldLock, &held, 0, nullptr);
-    ASSERT_NE(nullptr, thread);
-    WaitForSingleObject(held.ready, 5000);
+    LockHeldOnAnotherThread held(&writer->m_lock, 1500);
+    ASSERT_TRUE(held.ok());
     DWORD start = GetTickCount();
     logA.Detach();
     DWORD took = GetTickCount() - start;
@@ -123,9 +106,6 @@ TEST(TraceWriterRelease, WaitsForTheWriterLockAndWritesThePendingText) {
     EXPECT_EQ(nullptr, writer->m_hTimerQueue);
     EXPECT_EQ(nullptr, writer->m_pTimerOwner);
     EXPECT_EQ(1, writer->m_cRef);
-    WaitForSingleObject(thread, 10000);
-    CloseHandle(thread);
-    CloseHandle(held.ready);
     logB.Detach();
 }
 

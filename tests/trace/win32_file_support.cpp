@@ -45,4 +45,32 @@ std::string MappingName(const WCHAR* path) {
     return name;
 }
 
+LockHeldOnAnotherThread::LockHeldOnAnotherThread(CCritSecEx* lock, DWORD holdMs)
+    : m_pLock(lock),
+      m_holdMs(holdMs),
+      m_hReady(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+      m_hThread(nullptr) {
+    if (m_hReady)
+        m_hThread = CreateThread(nullptr, 0, Hold, this, 0, nullptr);
+    m_bHeld = m_hThread && WaitForSingleObject(m_hReady, 5000) == WAIT_OBJECT_0;
+}
+
+LockHeldOnAnotherThread::~LockHeldOnAnotherThread() {
+    if (m_hThread) {
+        WaitForSingleObject(m_hThread, INFINITE);
+        CloseHandle(m_hThread);
+    }
+    if (m_hReady)
+        CloseHandle(m_hReady);
+}
+
+DWORD WINAPI LockHeldOnAnotherThread::Hold(void* p) {
+    auto* self = static_cast<LockHeldOnAnotherThread*>(p);
+    self->m_pLock->Lock();
+    SetEvent(self->m_hReady);
+    Sleep(self->m_holdMs);
+    self->m_pLock->Unlock();
+    return 0;
+}
+
 }  // namespace trace_test

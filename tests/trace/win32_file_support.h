@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "trace/crit_sec_ex.h"
 #include "trace/trace.h"
 #include "trace/trace_module.h"
 
@@ -27,5 +28,24 @@ std::string WaitForText(const std::string& path, const std::string& text, DWORD 
 std::string MappingName(const WCHAR* path);
 
 const char kBom[] = "\xEF\xBB\xBF";
+
+// Another thread holds lock for holdMs from construction; the destructor waits for it.
+class LockHeldOnAnotherThread {
+public:
+    LockHeldOnAnotherThread(CCritSecEx* lock, DWORD holdMs);
+    ~LockHeldOnAnotherThread();
+    LockHeldOnAnotherThread(const LockHeldOnAnotherThread&) = delete;
+    LockHeldOnAnotherThread& operator=(const LockHeldOnAnotherThread&) = delete;
+    // The lock is held.
+    bool ok() const { return m_bHeld; }
+
+private:
+    static DWORD WINAPI Hold(void* self);
+    CCritSecEx* m_pLock;
+    DWORD m_holdMs;
+    HANDLE m_hReady;
+    HANDLE m_hThread;
+    bool m_bHeld = false;
+};
 
 }  // namespace trace_test
