@@ -123,6 +123,22 @@ CTraceWriter* CSharedTraceLog::GetWriter(const WCHAR* path, int tag) {
     return writer;
 }
 
+void CSharedTraceLog::Append(const WCHAR* path, int tag, const char* text) {
+    EnterCriticalSection(&m_cs);
+    CTraceWriter* writer = GetWriter(path, tag);
+    if (writer)
+        writer->Append(text, m_pModule);
+    LeaveCriticalSection(&m_cs);
+}
+
+void CSharedTraceLog::Flush(const WCHAR* path, int tag) {
+    EnterCriticalSection(&m_cs);
+    CTraceWriter* writer = GetWriter(path, tag);
+    if (writer)
+        writer->Flush(FALSE);
+    LeaveCriticalSection(&m_cs);
+}
+
 void CSharedTraceLog::Detach() {
     EnterCriticalSection(&m_cs);
     CTraceWriter* writer = m_pWriter;

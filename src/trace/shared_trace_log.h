@@ -34,6 +34,12 @@ public:
     // The module's writer, attaching first if needed; NULL while closing, once the
     // module has refused a block, or when no writer can be had.
     CTraceWriter* GetWriter(const WCHAR* path, int tag);
+    // Appends text through the module's writer, attaching first if needed. The
+    // module's lock is held throughout, so that a Detach on another thread cannot let
+    // the writer go (nor a timer start for a module that has let go) in the middle.
+    void Append(const WCHAR* path, int tag, const char* text);
+    // The same for a flush asked for: the pending text written at once.
+    void Flush(const WCHAR* path, int tag);
     // Drops the module's reference and closes its mapping; does nothing unattached.
     // Takes the module's lock and the block's spin lock, however long they are held.
     // Once closing (unload), the writer does not wait for its timer queue's thread.

@@ -60,9 +60,7 @@ void TraceRouteLine(const char* line, DWORD forced) {
     if ((TraceFlags | forced) & TRACE_TO_DEBUGGER)
         OutputDebugStringA(line);
     if ((TraceFlags | forced) & TRACE_TO_FILE) {
-        CTraceWriter* writer = g_SharedTraceLog.GetWriter(TraceFilePath, kTraceMappingTag);
-        if (writer)
-            writer->Append(line, &g_TraceModule);
+        g_SharedTraceLog.Append(TraceFilePath, kTraceMappingTag, line);
     } else if ((TraceFlags | forced) & TRACE_TO_DEBUGGER) {
         Sleep(0);
     }
@@ -75,15 +73,12 @@ void TraceFlush(const char* format, ...) {
         TraceVPrintf(format, args);
         va_end(args);
     }
-    CTraceWriter* writer = g_SharedTraceLog.GetWriter(TraceFilePath, kTraceMappingTag);
-    if (writer)
-        writer->Flush(FALSE);
+    g_SharedTraceLog.Flush(TraceFilePath, kTraceMappingTag);
 }
 
 void AppendToTraceFile(const char* text) {
-    CTraceWriter* writer = g_SharedTraceLog.GetWriter(TraceFilePath, kTraceMappingTag);
-    if (writer)
-        writer->Append(text, &g_TraceModule);
+    if (text)
+        g_SharedTraceLog.Append(TraceFilePath, kTraceMappingTag, text);
 }
 
 void TraceDetachModule() {
