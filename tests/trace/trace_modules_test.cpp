@@ -73,16 +73,19 @@ bool FreeWithin(Module* m, DWORD ms) {
 
 const DWORD kFileLines = TRACE_ENABLED | TRACE_TO_FILE;
 
+// Modules a and b loaded, both tracing to the file at path.
+bool LoadBoth(Module* a, Module* b, const WCHAR* path) {
+    return a->Load("trace_module_a.dll") && b->Load("trace_module_b.dll") &&
+           a->setup(path, kFileLines) == S_OK && b->setup(path, kFileLines) == S_OK;
+}
+
 TEST(TraceModules, TwoModulesShareOneWriterAndHandTheTimerOn) {
     std::string path = FreshTracePath("modules");
     TestModule p;
     InitModule(&p, path);
     Module a, b;
-    ASSERT_TRUE(a.Load("trace_module_a.dll"));
-    ASSERT_TRUE(b.Load("trace_module_b.dll"));
+    ASSERT_TRUE(LoadBoth(&a, &b, p.path));
     ASSERT_NE(a.identity(), b.identity());  // two copies of the library's state
-    ASSERT_EQ(S_OK, a.setup(p.path, kFileLines));
-    ASSERT_EQ(S_OK, b.setup(p.path, kFileLines));
 
     a.trace("\nfrom a");
     b.trace("\nfrom b");
@@ -113,10 +116,7 @@ TEST(TraceModules, FreedModuleLeavesNothingTheOtherOneTouches) {
     TestModule p;
     InitModule(&p, path);
     Module a, b;
-    ASSERT_TRUE(a.Load("trace_module_a.dll"));
-    ASSERT_TRUE(b.Load("trace_module_b.dll"));
-    ASSERT_EQ(S_OK, a.setup(p.path, kFileLines));
-    ASSERT_EQ(S_OK, b.setup(p.path, kFileLines));
+    ASSERT_TRUE(LoadBoth(&a, &b, p.path));
     a.trace("\none");  // A's code makes the pending text and the timer
     b.trace("\ntwo");
     CTraceWriter* writer = a.writer();

@@ -84,13 +84,11 @@ TEST(TraceWriterFile, SharingViolationIsRetriedForOneSecond) {
 
 TEST(TraceWriterRelease, WaitsForTheWriterLockAndWritesThePendingText) {
     std::string path = FreshTracePath("lock_held");
-    TestModule a, b;
-    InitModule(&a, path);
-    InitModule(&b, path);
-    CSharedTraceLog logA(&a.module), logB(&b.module);
-    CTraceWriter* writer = logA.GetWriter(a.path, kTraceMappingTag);
+    SharedWriterPair pair(path);
+    CTraceWriter* writer = pair.writer;
     ASSERT_NE(nullptr, writer);
-    ASSERT_EQ(writer, logB.GetWriter(b.path, kTraceMappingTag));
+    TestModule& a = pair.a;
+    CSharedTraceLog &logA = pair.logA, &logB = pair.logB;
     writer->Append("pending", &a.module);
     ASSERT_EQ(&a.module, writer->m_pTimerOwner);
 
@@ -146,13 +144,11 @@ DWORD WINAPI DetachOnThisThread(void* log) {
 
 TEST(TraceWriterRelease, DetachWaitsForTheBlocksLockHoweverLong) {
     std::string path = FreshTracePath("spin_held");
-    TestModule a, b;
-    InitModule(&a, path);
-    InitModule(&b, path);
-    CSharedTraceLog logA(&a.module), logB(&b.module);
-    CTraceWriter* writer = logA.GetWriter(a.path, kTraceMappingTag);
+    SharedWriterPair pair(path);
+    CTraceWriter* writer = pair.writer;
     ASSERT_NE(nullptr, writer);
-    ASSERT_EQ(writer, logB.GetWriter(b.path, kTraceMappingTag));
+    TestModule& a = pair.a;
+    CSharedTraceLog &logA = pair.logA, &logB = pair.logB;
     HeldSpin spin(a.path);
     ASSERT_TRUE(spin.ok());
     HANDLE thread = CreateThread(nullptr, 0, DetachOnThisThread, &logA, 0, nullptr);

@@ -108,13 +108,11 @@ TEST(TraceWriterShare, DetachIsIdempotentAndClosingRefusesWriters) {
 
 TEST(TraceWriterTimer, TickWritesPendingTextAndFollowsItsOwner) {
     std::string path = FreshTracePath("timer");
-    TestModule a, b;
-    InitModule(&a, path);
-    InitModule(&b, path);
-    CSharedTraceLog logA(&a.module), logB(&b.module);
-    CTraceWriter* writer = logA.GetWriter(a.path, kTraceMappingTag);
+    SharedWriterPair pair(path);
+    CTraceWriter* writer = pair.writer;
     ASSERT_NE(nullptr, writer);
-    ASSERT_EQ(writer, logB.GetWriter(b.path, kTraceMappingTag));
+    TestModule &a = pair.a, &b = pair.b;
+    CSharedTraceLog &logA = pair.logA, &logB = pair.logB;
     writer->Append("tick one\n", &a.module);
     EXPECT_NE(nullptr, writer->m_hTimerQueue);
     EXPECT_EQ(&a.module, writer->m_pTimerOwner);
@@ -140,22 +138,18 @@ TEST(TraceWriterFile, DirectoryInTheFilesPlaceTakesEveryModulesFileInside) {
     ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     std::string inside = dir + "\\trace_fallback.txt";
     DeleteFileA(inside.c_str());
-    TestModule a, b;
-    InitModule(&a, dir);
-    InitModule(&b, dir);
-    CSharedTraceLog logA(&a.module), logB(&b.module);
-    CTraceWriter* writer = logA.GetWriter(a.path, kTraceMappingTag);
+    SharedWriterPair pair(dir);
+    CTraceWriter* writer = pair.writer;
     ASSERT_NE(nullptr, writer);
-    ASSERT_EQ(writer, logB.GetWriter(b.path, kTraceMappingTag));
-    writer->Append("from a ", &a.module);
+    writer->Append("from a ", &pair.a.module);
     writer->Flush(FALSE);
     EXPECT_EQ(0, writer->m_bDirectoryFallback);
     // The module that did not meet the directory writes to the same file inside it.
-    writer->Append("from b", &b.module);
+    writer->Append("from b", &pair.b.module);
     writer->Flush(FALSE);
     EXPECT_EQ(std::string(kBom) + "from a from b", ReadText(inside));
-    logA.Detach();
-    logB.Detach();
+    pair.logA.Detach();
+    pair.logB.Detach();
     DeleteFileA(inside.c_str());
     RemoveDirectoryA(dir.c_str());
 }

@@ -45,6 +45,14 @@ std::string MappingName(const WCHAR* path) {
     return name;
 }
 
+SharedWriterPair::SharedWriterPair(const std::string& path) {
+    InitModule(&a, path);
+    InitModule(&b, path);
+    CTraceWriter* wa = logA.GetWriter(a.path, kTraceMappingTag);
+    CTraceWriter* wb = logB.GetWriter(b.path, kTraceMappingTag);
+    writer = wa && wa == wb ? wa : nullptr;
+}
+
 LockHeldOnAnotherThread::LockHeldOnAnotherThread(CCritSecEx* lock, DWORD holdMs)
     : m_pLock(lock),
       m_holdMs(holdMs),

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "trace/crit_sec_ex.h"
+#include "trace/shared_trace_log.h"
 #include "trace/trace.h"
 #include "trace/trace_module.h"
 
@@ -28,6 +29,15 @@ std::string WaitForText(const std::string& path, const std::string& text, DWORD 
 std::string MappingName(const WCHAR* path);
 
 const char kBom[] = "\xEF\xBB\xBF";
+
+// Two modules of this process naming one file, both attached to its writer.
+struct SharedWriterPair {
+    explicit SharedWriterPair(const std::string& path);
+    TestModule a, b;
+    CSharedTraceLog logA{&a.module};
+    CSharedTraceLog logB{&b.module};
+    CTraceWriter* writer = nullptr;  // NULL unless both got one and the same writer
+};
 
 // Another thread holds lock for holdMs from construction; the destructor waits for it.
 class LockHeldOnAnotherThread {
