@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "../../../../trace/trace_test_support.h"
 #include "baseclasses/mem_allocator.h"
 #include "common/length_prefixed_units.h"
+#include "multimedia/dshowflt/h265/transcoder/filter_factory.h"
 
 namespace {
 
@@ -123,6 +125,38 @@ TEST_F(VideoFilterGraphTest, InputTypesTheFilterCannotConvertAreRefused) {
         m_graph->Disconnect(SourceOut());
         m_graph->Disconnect(FilterIn());
     }
+}
+
+class VideoFilterTraceTest : public trace_test::TraceTest {};
+
+// A record the filter cannot use is refused with a line that says why.
+TEST_F(VideoFilterTraceTest, ARefusedRecordIsTraced) {
+    const Clip clip = LoadClip("main_idr");
+    VtComPtr<IBaseFilter> filterRef;
+    ASSERT_EQ(S_OK, CreateH265TranscoderFilter(filterRef.Out()));
+    CVideoFilter* filter = static_cast<CVideoFilter*>(filterRef.Get());
+    struct Case {
+        const char* name;
+        CMediaType type;
+        const char* line;
+    };
+    const Case kCases[] = {
+        {"hvc1 without a record", RecordType(Bytes()), "hvcC record cannot be read"},
+        {"record cut inside its arrays", RecordType(Truncated(clip.ffmpegHvc1, 30)),
+         "hvcC record cannot be read"},
+        {"record with 2-byte NAL lengths", RecordType(WithNalLengthSize(clip.ffmpegHvc1, 2)),
+         "NAL length size not 4"},
+    };
+    TraceFlags |= TRACE_ENABLED;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        trace_test::SeenLines().clear();
+        EXPECT_EQ(E_INVALIDARG, filter->CheckInputType(&c.type));
+        ASSERT_EQ(1u, trace_test::SeenLines().size());
+        EXPECT_NE(std::string::npos, trace_test::SeenLines()[0].find(c.line))
+            << trace_test::SeenLines()[0];
+    }
+    TraceFlags &= ~TRACE_ENABLED;
 }
 
 TEST_F(VideoFilterGraphTest, StoppedMidStreamRunsAgainFromTheStart) {
@@ -400,4 +434,35 @@ TEST_F(VideoFilterAbortTest, PassThroughOfASampleLongerThanTheOutputBufferAborts
     ASSERT_EQ(1u, received.size());
     EXPECT_EQ(fits, received[0].bytes);
     larger->Decommit();
+}
+
+// The same picture 8 as the last of the stream: it goes out at end of stream, and the
+// abort answers the upstream filter's end of stream.
+TEST_F(VideoFilterAbortTest, ALastPictureLongerThanTheOutputBufferAbortsAtEndOfStream) {
+    constexpr size_t kInputSampleBytes = 2000;
+    constexpr size_t kPicturesThatFit = 8;
+    const Clip clip = LoadClip("main_idr");
+    const h265s::File hev1 = LoadSampleFile("main_idr", ".hev1.h265s");
+    std::vector<ExpectedSample> expected = Hev1Expected(hev1);
+    ASSERT_GT(expected.size(), kPicturesThatFit);
+    expected.resize(kPicturesThatFit);
+    Bytes stream;  // pictures 0 to 8
+    const std::vector<SampleSpec> units = AccessUnits(hev1);
+    for (size_t i = 0; i <= kPicturesThatFit; ++i)
+        stream.insert(stream.end(), units[i].bytes.begin(), units[i].bytes.end());
+    std::vector<SampleSpec> samples;
+    for (size_t at = 0; at < stream.size(); at += kInputSampleBytes)
+        samples.push_back(Chunk(stream, at, std::min(kInputSampleBytes, stream.size() - at)));
+    CMediaType input = AnnexBType(clip);
+    SetPictureSize(&input, 2, 2);
+    Connect(input, MEDIASUBTYPE_hev1, samples);
+    ASSERT_TRUE(SUCCEEDED(m_control->Run()));
+    ASSERT_NO_FATAL_FAILURE(ExpectAbortWith(E_UNEXPECTED));
+    const DWORD started = GetTickCount();
+    while (!m_source->Pin()->m_sentEndOfStream && GetTickCount() - started < kFirstSampleWaitMs)
+        Sleep(5);
+    EXPECT_EQ(static_cast<int>(samples.size()), m_source->Pin()->m_delivered.load());
+    EXPECT_EQ(E_UNEXPECTED, m_source->Pin()->m_lastResult.load());
+    ExpectSamples(expected, m_sink->Received(), OutputForm::kLengthPrefixed);
+    EXPECT_EQ(VFW_E_RUNTIME_ERROR, FilterIn()->EndOfStream());
 }
