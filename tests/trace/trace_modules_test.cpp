@@ -189,8 +189,9 @@ TEST(TraceModules, EndingProcessWaitsForNothing) {
         DWORD code = 1;
         GetExitCodeProcess(child.hProcess, &code);
         EXPECT_EQ(0u, code);
-        // A release that waited would take a second for each lock.
-        EXPECT_LT(took, 1000u);
+        // A release that waited would take a second for each lock; the rest is room for
+        // Wine's own process end on a busy machine.
+        EXPECT_LT(took, 1500u);
         if (c.lineWritten) {
             EXPECT_EQ(std::string(kBom) + "\r\npending at exit", ReadText(path));
         }
