@@ -50,10 +50,10 @@ SampleSpec Chunk(const Bytes& stream, size_t at, size_t n) {
     return s;
 }
 
-std::vector<SampleSpec> Chunks(const Bytes& stream) {
+std::vector<SampleSpec> Chunks(const Bytes& stream, size_t bytes) {
     std::vector<SampleSpec> samples;
-    for (size_t at = 0; at < stream.size(); at += kChunkBytes) {
-        samples.push_back(Chunk(stream, at, std::min(kChunkBytes, stream.size() - at)));
+    for (size_t at = 0; at < stream.size(); at += bytes) {
+        samples.push_back(Chunk(stream, at, std::min(bytes, stream.size() - at)));
     }
     return samples;
 }

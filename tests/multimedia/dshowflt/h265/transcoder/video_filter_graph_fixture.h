@@ -19,8 +19,8 @@ constexpr size_t kChunkBytes = 1000;
 constexpr DWORD kFirstSampleWaitMs = 10000;
 
 SampleSpec Chunk(const Bytes& stream, size_t at, size_t n);
-// The stream cut into kChunkBytes samples without times or flags.
-std::vector<SampleSpec> Chunks(const Bytes& stream);
+// The stream cut into samples of `bytes` without times or flags.
+std::vector<SampleSpec> Chunks(const Bytes& stream, size_t bytes = kChunkBytes);
 // A sample file's samples with their flags and times.
 std::vector<SampleSpec> FileSamples(const h265s::File& file);
 size_t LargestSample(const std::vector<SampleSpec>& samples);

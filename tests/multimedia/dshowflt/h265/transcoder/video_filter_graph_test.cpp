@@ -351,6 +351,11 @@ TEST_F(VideoFilterGraphTest, ANewInputTypeReconnectsTheOutputWithThatType) {
 // downstream, and every later sample refused until the filter stops.
 class VideoFilterAbortTest : public VideoFilterFlushTest {
 protected:
+    static constexpr size_t kInputSampleBytes = 2000;
+    // main_idr's pictures 0 to 7 (up to 1678 bytes) fit those samples; picture 8 (2203)
+    // does not.
+    static constexpr size_t kPicturesThatFit = 8;
+
     // A sample of `bytes` from `allocator` to the filter's input pin; its answer.
     static HRESULT Offer(IMemInputPin* in, IMemAllocator* allocator, const Bytes& bytes) {
         VtComPtr<IMediaSample> sample;
@@ -365,6 +370,17 @@ protected:
         sample->SetActualDataLength(static_cast<LONG>(bytes.size()));
         return in->Receive(sample.Get());
     }
+    // `stream` as Annex B of a 2 x 2 picture in samples of kInputSampleBytes, which the
+    // output buffer then holds, run until the graph aborts.
+    void RunSmallPictureUntilAbort(const Clip& clip, const Bytes& stream,
+                                   std::vector<SampleSpec>* samples) {
+        *samples = Chunks(stream, kInputSampleBytes);
+        CMediaType input = AnnexBType(clip);
+        SetPictureSize(&input, 2, 2);
+        Connect(input, MEDIASUBTYPE_hev1, *samples);
+        ASSERT_TRUE(SUCCEEDED(m_control->Run()));
+        ASSERT_NO_FATAL_FAILURE(ExpectAbortWith(E_UNEXPECTED));
+    }
     void ExpectAbortWith(HRESULT failure) {
         LONG_PTR param = 0;
         ASSERT_TRUE(WaitForCode(EC_ERRORABORT, &param));
@@ -373,25 +389,14 @@ protected:
     }
 };
 
-// A 2 x 2 picture and samples of 2000 bytes: the output buffer holds 2000. Pictures 0 to 7,
-// of up to 1678 bytes, fit; picture 8, of 2203, does not.
+// Picture 8 in the middle of the stream.
 TEST_F(VideoFilterAbortTest, AUnitLongerThanTheOutputBufferAbortsTheGraph) {
-    constexpr size_t kInputSampleBytes = 2000;
-    constexpr size_t kPicturesThatFit = 8;
     const Clip clip = LoadClip("main_idr");
     std::vector<ExpectedSample> expected = Hev1Expected(LoadSampleFile("main_idr", ".hev1.h265s"));
     ASSERT_GT(expected.size(), kPicturesThatFit);
     expected.resize(kPicturesThatFit);
     std::vector<SampleSpec> samples;
-    for (size_t at = 0; at < clip.stream.size(); at += kInputSampleBytes) {
-        samples.push_back(
-            Chunk(clip.stream, at, std::min(kInputSampleBytes, clip.stream.size() - at)));
-    }
-    CMediaType input = AnnexBType(clip);
-    SetPictureSize(&input, 2, 2);
-    Connect(input, MEDIASUBTYPE_hev1, samples);
-    ASSERT_TRUE(SUCCEEDED(m_control->Run()));
-    ASSERT_NO_FATAL_FAILURE(ExpectAbortWith(E_UNEXPECTED));
+    ASSERT_NO_FATAL_FAILURE(RunSmallPictureUntilAbort(clip, clip.stream, &samples));
     const DWORD started = GetTickCount();
     while (m_source->Pin()->m_lastResult == S_OK && GetTickCount() - started < kFirstSampleWaitMs)
         Sleep(5);
@@ -439,8 +444,6 @@ TEST_F(VideoFilterAbortTest, PassThroughOfASampleLongerThanTheOutputBufferAborts
 // The same picture 8 as the last of the stream: it goes out at end of stream, and the
 // abort answers the upstream filter's end of stream.
 TEST_F(VideoFilterAbortTest, ALastPictureLongerThanTheOutputBufferAbortsAtEndOfStream) {
-    constexpr size_t kInputSampleBytes = 2000;
-    constexpr size_t kPicturesThatFit = 8;
     const Clip clip = LoadClip("main_idr");
     const h265s::File hev1 = LoadSampleFile("main_idr", ".hev1.h265s");
     std::vector<ExpectedSample> expected = Hev1Expected(hev1);
@@ -451,13 +454,7 @@ TEST_F(VideoFilterAbortTest, ALastPictureLongerThanTheOutputBufferAbortsAtEndOfS
     for (size_t i = 0; i <= kPicturesThatFit; ++i)
         stream.insert(stream.end(), units[i].bytes.begin(), units[i].bytes.end());
     std::vector<SampleSpec> samples;
-    for (size_t at = 0; at < stream.size(); at += kInputSampleBytes)
-        samples.push_back(Chunk(stream, at, std::min(kInputSampleBytes, stream.size() - at)));
-    CMediaType input = AnnexBType(clip);
-    SetPictureSize(&input, 2, 2);
-    Connect(input, MEDIASUBTYPE_hev1, samples);
-    ASSERT_TRUE(SUCCEEDED(m_control->Run()));
-    ASSERT_NO_FATAL_FAILURE(ExpectAbortWith(E_UNEXPECTED));
+    ASSERT_NO_FATAL_FAILURE(RunSmallPictureUntilAbort(clip, stream, &samples));
     const DWORD started = GetTickCount();
     while (!m_source->Pin()->m_sentEndOfStream && GetTickCount() - started < kFirstSampleWaitMs)
         Sleep(5);
