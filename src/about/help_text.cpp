@@ -24,6 +24,26 @@ void CopyWithout(const char* src, char* dst, Drop drop) {
     *out = 0;
 }
 
+// A topic of name into out: a work copy, MF tokens replaced in transform mode, then
+// `rules` applied to it in place.
+template <class Rules>
+int MakeTopic(const char* name, BOOL transform, char* out, int cb, Rules rules) {
+    if (!name || !out || cb < 1)
+        return -1;
+    out[0] = 0;
+    char work[kMaxComponentNameChars + 1];
+    if (!CopyBounded(work, sizeof(work), name))
+        return -4;
+    if (transform)
+        StripMfToken(work, work);
+    rules(work);
+    if (!CopyBounded(out, cb, work)) {
+        out[0] = 0;
+        return -4;
+    }
+    return 0;
+}
+
 }  // namespace
 
 BOOL CopyBounded(char* dst, int cb, const char* src) {
@@ -139,41 +159,19 @@ int GetListEntry(const char* s, int index, char sep, char* out, int cb) {
 }
 
 int MakeLocalTopic(const char* name, BOOL transform, char* out, int cb) {
-    if (!name || !out || cb < 1)
-        return -1;
-    out[0] = 0;
-    char work[kMaxComponentNameChars + 1];
-    if (!CopyBounded(work, sizeof(work), name))
-        return -4;
-    if (transform)
-        StripMfToken(work, work);
-    CopyWithout(work, work, [](char c) { return c == ' ' || IsTopicChar(c); });
-    if (!CopyBounded(out, cb, work)) {
-        out[0] = 0;
-        return -4;
-    }
-    return 0;
+    return MakeTopic(name, transform, out, cb, [](char* work) {
+        CopyWithout(work, work, [](char c) { return c == ' ' || IsTopicChar(c); });
+    });
 }
 
 int MakeWebTopic(const char* name, BOOL transform, char* out, int cb) {
-    if (!name || !out || cb < 1)
-        return -1;
-    out[0] = 0;
-    char work[kMaxComponentNameChars + 1];
-    if (!CopyBounded(work, sizeof(work), name))
-        return -4;
-    if (transform)
-        StripMfToken(work, work);
-    RemoveTopicChars(work, work);
-    ReplaceChar(work, ' ', '-');
-    ReplaceChar(work, '.', '-');
-    ReplaceChar(work, '[', '(');
-    ReplaceChar(work, ']', ')');
-    if (!CopyBounded(out, cb, work)) {
-        out[0] = 0;
-        return -4;
-    }
-    return 0;
+    return MakeTopic(name, transform, out, cb, [](char* work) {
+        RemoveTopicChars(work, work);
+        ReplaceChar(work, ' ', '-');
+        ReplaceChar(work, '.', '-');
+        ReplaceChar(work, '[', '(');
+        ReplaceChar(work, ']', ')');
+    });
 }
 
 int MakeHelpPageName(const char* name, char* out, int ui, int cbOut) {
