@@ -1,0 +1,98 @@
+#include "persist/ini_persistence.h"
+
+#include <memory>
+#include <new>
+
+#include "atl/bstr.h"
+#include "persist/typed_value_text.h"
+#include "persist/value_text.h"
+
+namespace {
+
+// The profile functions' own limit for a typed value's text.
+constexpr int kTypedTextRoom = 260;
+
+}  // namespace
+
+CNXIniFilePersistence::~CNXIniFilePersistence() = default;
+
+HRESULT CNXIniFilePersistence::Init(const char* file, const char* section) {
+    // A NULL section or file would make the profile functions list or delete everything.
+    if (!file || !section)
+        return E_INVALIDARG;
+    HRESULT hr = m_file.Assign(file);
+    if (SUCCEEDED(hr))
+        hr = m_section.Assign(section);
+    return hr;
+}
+
+HRESULT CNXIniFilePersistence::Read(void* data, int size, const char* key, int kind, VARTYPE vt) {
+    if (!key || size < 0 || (size > 0 && !data))
+        return E_INVALIDARG;
+    // A text gets room for the caller's size and one byte more, so that a longer value is
+    // seen as longer instead of being cut to fit.
+    const int room = (kind == kValueText && size > kTypedTextRoom ? size : kTypedTextRoom) + 1;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[room]());
+    if (!buffer)
+        return E_OUTOFMEMORY;
+    const int n = static_cast<int>(GetPrivateProfileStringA(
+        m_section.Get(), key, "", buffer.get(), static_cast<DWORD>(room), m_file.Get()));
+    // The profile functions answer room - 1 for a value they had to cut.
+    const bool cut = n >= room - 1;
+    if (n == 0 && kind != kValueText)
+        return E_FAIL;
+    switch (kind) {
+        case kValueTyped:
+            if (cut)
+                return E_FAIL;
+            return AnsiTextToTypedValue(buffer.get(), data, static_cast<size_t>(size), vt);
+        case kValueText:
+            if (cut)
+                return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+            return CopyTextValue(static_cast<char*>(data), size, buffer.get(), n);
+        case kValueBinary:
+            return E_NOTIMPL;
+        default:
+            return S_OK;
+    }
+}
+
+HRESULT CNXIniFilePersistence::Write(const void* data, int size, const char* key, int kind,
+                                     VARTYPE vt) {
+    if (!key)
+        return E_INVALIDARG;
+    if (m_bFirstWrite) {
+        m_bFirstWrite = FALSE;
+        if (!WritePrivateProfileStringA(m_section.Get(), nullptr, nullptr, m_file.Get()))
+            return E_FAIL;
+    }
+    VtNarrowText text;
+    bool haveText = false;
+    HRESULT hr = S_OK;
+    switch (kind) {
+        case kValueTyped: {
+            VtBstr wide;
+            hr = TypedValueToTextHr(data, static_cast<size_t>(size < 0 ? 0 : size), vt, wide.Out());
+            if (FAILED(hr))
+                return hr;
+            hr = text.AssignWide(wide.Get(), static_cast<int>(wide.Length()), CP_THREAD_ACP);
+            haveText = true;
+            break;
+        }
+        case kValueText:
+            hr = text.Assign(static_cast<const char*>(data));
+            haveText = data != nullptr;
+            break;
+        case kValueBinary:
+            return E_NOTIMPL;
+        default:
+            break;
+    }
+    if (FAILED(hr))
+        return hr;
+    if ((!haveText || text.Length() == 0) && kind != kValueText)
+        return E_FAIL;
+    if (!WritePrivateProfileStringA(m_section.Get(), key, text.Get(), m_file.Get()))
+        return E_FAIL;
+    return S_OK;
+}

@@ -1,0 +1,265 @@
+// The DOM operations of the XML back end.
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "atl/bstr.h"
+#include "atl/com_ptr.h"
+#include "persist/xml_persistence.h"
+
+namespace {
+
+// mingw's CLSID_DOMDocument names a GUID that its libuuid lacks: the class is found by
+// its ProgID.
+const wchar_t kDomDocumentProgId[] = L"Msxml2.DOMDocument";
+// mingw's libuuid lacks IID_IXMLDOMDocument2: its published value.
+const IID kIID_IXMLDOMDocument2 = {
+    0x2933bf95, 0x7b36, 0x11d2, {0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60}};
+
+class VariantHolder {
+public:
+    VariantHolder() { VariantInit(&m_v); }
+    VariantHolder(const VariantHolder&) = delete;
+    VariantHolder& operator=(const VariantHolder&) = delete;
+    ~VariantHolder() { VariantClear(&m_v); }
+    VARIANT* Get() { return &m_v; }
+
+private:
+    VARIANT m_v;
+};
+
+// A VT_BSTR VARIANT that borrows s: never cleared.
+VARIANT BorrowedBstr(BSTR s) {
+    VARIANT v;
+    VariantInit(&v);
+    V_VT(&v) = VT_BSTR;
+    V_BSTR(&v) = s;
+    return v;
+}
+
+IXMLDOMNode* NewElement(IXMLDOMDocument* document, BSTR name) {
+    VARIANT type;
+    VariantInit(&type);
+    V_VT(&type) = VT_I4;
+    V_I4(&type) = NODE_ELEMENT;
+    VtBstr noNamespace;
+    if (FAILED(noNamespace.AssignWide(L"")))
+        return nullptr;
+    IXMLDOMNode* node = nullptr;
+    if (FAILED(document->createNode(type, name, noNamespace.Get(), &node)))
+        return nullptr;
+    return node;
+}
+
+// Appends child to parent; the node added, or NULL.
+IXMLDOMNode* AppendChild(IXMLDOMNode* parent, IXMLDOMNode* child) {
+    IXMLDOMNode* added = nullptr;
+    if (FAILED(parent->appendChild(child, &added)))
+        return nullptr;
+    return added;
+}
+
+// The key lower-cased with the thread code page's ANSI rules, as FindChildText compares.
+HRESULT LowerCased(BSTR s, VtBstr* lower) {
+    VtNarrowText narrow;
+    HRESULT hr = narrow.AssignWide(s, static_cast<int>(SysStringLen(s)), CP_THREAD_ACP);
+    if (FAILED(hr))
+        return hr;
+    std::unique_ptr<char[]> copy(new (std::nothrow) char[narrow.Length() + 1]);
+    if (!copy)
+        return E_OUTOFMEMORY;
+    std::memcpy(copy.get(), narrow.Get(), static_cast<size_t>(narrow.Length()) + 1);
+    CharLowerBuffA(copy.get(), static_cast<DWORD>(narrow.Length()));
+    return lower->AssignNarrow(copy.get(), CP_THREAD_ACP);
+}
+
+BSTR EmptyText() {
+    return SysAllocString(L"");
+}
+
+}  // namespace
+
+IXMLDOMDocument* CNXXMLFilePersistence::CreateDocument() {
+    CLSID clsid;
+    HRESULT hr = CLSIDFromProgID(kDomDocumentProgId, &clsid);
+    if (FAILED(hr))
+        throw CNXHRFailedException(hr);
+    VtComPtr<IXMLDOMDocument> document;
+    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
+                          document.OutVoid());
+    if (FAILED(hr))
+        throw CNXHRFailedException(hr);
+    // Parse before load returns; no DTD validation, nothing external fetched, no
+    // white-space-only text kept.
+    document->put_async(VARIANT_FALSE);
+    document->put_validateOnParse(VARIANT_FALSE);
+    document->put_resolveExternals(VARIANT_FALSE);
+    document->put_preserveWhiteSpace(VARIANT_FALSE);
+    VtComPtr<IXMLDOMDocument2> document2;
+    if (SUCCEEDED(document->QueryInterface(kIID_IXMLDOMDocument2, document2.OutVoid()))) {
+        VtBstr name;
+        if (SUCCEEDED(name.AssignWide(L"ProhibitDTD"))) {
+            VARIANT on;
+            VariantInit(&on);
+            V_VT(&on) = VT_BOOL;
+            V_BOOL(&on) = VARIANT_TRUE;
+            document2->setProperty(name.Get(), on);
+        }
+    }
+    return document.Detach();
+}
+
+IXMLDOMDocument* CNXXMLFilePersistence::LoadFile(BSTR path) {
+    try {
+        VtComPtr<IXMLDOMDocument> document;
+        document.Attach(CreateDocument());
+        VARIANT_BOOL loaded = VARIANT_FALSE;
+        if (FAILED(document->load(BorrowedBstr(path), &loaded)) || loaded != VARIANT_TRUE)
+            return nullptr;
+        // A document with a DTD is refused, whether or not the parser honoured the
+        // property that prohibits one.
+        VtComPtr<IXMLDOMDocumentType> doctype;
+        if (SUCCEEDED(document->get_doctype(doctype.Out())) && doctype)
+            return nullptr;
+        return document.Detach();
+    } catch (const CNXHRFailedException&) {
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+BOOL CNXXMLFilePersistence::NewDocument(IXMLDOMDocument* document, BSTR title) {
+    // "<?xml version='1.0'?>\n<doc title='TITLE'>\n</doc>\n" with the title as XML 1.0
+    // attribute text: &, < and ' as entity references.
+    const UINT titleLength = SysStringLen(title);
+    std::unique_ptr<WCHAR[]> text(new (std::nothrow) WCHAR[titleLength * 6 + 64]);
+    if (!text)
+        return FALSE;
+    WCHAR* p = text.get();
+    auto put = [&p](const wchar_t* s) {
+        while (*s)
+            *p++ = *s++;
+    };
+    put(L"<?xml version='1.0'?>\n<doc title='");
+    for (UINT i = 0; i < titleLength; ++i) {
+        switch (title[i]) {
+            case L'&':
+                put(L"&amp;");
+                break;
+            case L'<':
+                put(L"&lt;");
+                break;
+            case L'\'':
+                put(L"&apos;");
+                break;
+            default:
+                *p++ = title[i];
+                break;
+        }
+    }
+    put(L"'>\n</doc>\n");
+    *p = 0;
+    VtBstr xml;
+    if (FAILED(xml.AssignWide(text.get())))
+        return FALSE;
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    return SUCCEEDED(document->loadXML(xml.Get(), &loaded)) && loaded == VARIANT_TRUE;
+}
+
+IXMLDOMNode* CNXXMLFilePersistence::FindFirstElement(IXMLDOMDocument* document, BSTR tag) {
+    VtComPtr<IXMLDOMNodeList> list;
+    if (FAILED(document->getElementsByTagName(tag, list.Out())) || !list)
+        return nullptr;
+    long length = 0;
+    if (FAILED(list->get_length(&length)) || length <= 0)
+        return nullptr;
+    IXMLDOMNode* first = nullptr;
+    if (FAILED(list->get_item(0, &first)))
+        return nullptr;
+    return first;
+}
+
+IXMLDOMNode* CNXXMLFilePersistence::CreateSectionElement(IXMLDOMDocument* document, BSTR name) {
+    VtComPtr<IXMLDOMElement> root;
+    if (FAILED(document->get_documentElement(root.Out())) || !root)
+        return nullptr;
+    VtComPtr<IXMLDOMNode> element;
+    element.Attach(NewElement(document, name));
+    if (!element)
+        return nullptr;
+    return AppendChild(root.Get(), element.Get());
+}
+
+IXMLDOMNode* CNXXMLFilePersistence::AppendValue(IXMLDOMDocument* document, BSTR section, BSTR key,
+                                                BSTR text) {
+    VtComPtr<IXMLDOMNode> parent;
+    parent.Attach(FindFirstElement(document, section));
+    if (!parent)
+        parent.Attach(CreateSectionElement(document, section));
+    if (!parent)
+        return nullptr;
+    VtComPtr<IXMLDOMNode> element;
+    element.Attach(NewElement(document, key));
+    if (!element)
+        return nullptr;
+    VtComPtr<IXMLDOMNode> added;
+    added.Attach(AppendChild(parent.Get(), element.Get()));
+    if (!added)
+        return nullptr;
+    VtBstr empty;
+    if (!text && FAILED(empty.AssignWide(L"")))
+        return nullptr;
+    if (FAILED(added->put_text(text ? text : empty.Get())))
+        return nullptr;
+    return added.Detach();
+}
+
+BSTR CNXXMLFilePersistence::ReadValue(IXMLDOMDocument* document, BSTR section, BSTR key) {
+    VtComPtr<IXMLDOMNode> parent;
+    parent.Attach(FindFirstElement(document, section));
+    if (!parent)
+        return EmptyText();
+    VtComPtr<IXMLDOMNodeList> children;
+    if (FAILED(parent->get_childNodes(children.Out())))
+        return EmptyText();
+    return FindChildText(children.Get(), key);
+}
+
+BSTR CNXXMLFilePersistence::FindChildText(IXMLDOMNodeList* children, BSTR key) {
+    VtBstr lowerKey;
+    if (FAILED(LowerCased(key, &lowerKey)))
+        return EmptyText();
+    if (!children)
+        return EmptyText();
+    long length = 0;
+    if (FAILED(children->get_length(&length)))
+        return EmptyText();
+    for (long i = 0; i < length; ++i) {
+        VtComPtr<IXMLDOMNode> child;
+        if (FAILED(children->get_item(i, child.Out())))
+            return EmptyText();
+        if (!child)
+            continue;
+        VtBstr name;
+        if (FAILED(child->get_nodeName(name.Out())))
+            return EmptyText();
+        VtBstr lowerName;
+        if (FAILED(LowerCased(name.Get(), &lowerName)))
+            return EmptyText();
+        if (VarBstrCmp(lowerName.Get(), lowerKey.Get(), LOCALE_USER_DEFAULT, 0) != VARCMP_EQ)
+            continue;
+        VtBstr text;
+        if (FAILED(child->get_text(text.Out())))
+            return EmptyText();
+        if (!text.IsEmpty() && !name.IsEmpty())
+            return text.Detach();
+    }
+    return nullptr;
+}
+
+BOOL CNXXMLFilePersistence::IsXmlFile(BSTR path) {
+    VtComPtr<IXMLDOMDocument> document;
+    document.Attach(LoadFile(path));
+    return document ? TRUE : FALSE;
+}

@@ -1,0 +1,224 @@
+#include "persist/xml_persistence.h"
+
+#include <climits>
+#include <cstring>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "atl/bstr.h"
+#include "buffers/last_error.h"
+#include "persist/base64_encoder.h"
+#include "persist/typed_value_text.h"
+#include "persist/value_text.h"
+#include "persist/xml_paths.h"
+
+namespace {
+
+// The process-wide section name, made when the module loads and freed when it unloads.
+class ParametersName {
+public:
+    ParametersName() : m_name(SysAllocString(L"PARAMETERS")) {}
+    ~ParametersName() { SysFreeString(m_name); }
+    BSTR Get() const { return m_name; }
+
+private:
+    BSTR m_name;
+};
+
+const ParametersName g_parameters;
+
+HRESULT ToBstr(const char* narrow, VtBstr* wide) {
+    return wide->AssignNarrow(narrow, CP_THREAD_ACP);
+}
+
+}  // namespace
+
+BSTR ParametersElementName() {
+    return g_parameters.Get();
+}
+
+CNXXMLFilePersistence::~CNXXMLFilePersistence() = default;
+
+HRESULT CNXXMLFilePersistence::Init(const char* file, const char* title) {
+    if (!file)
+        return E_INVALIDARG;
+    HRESULT hr = m_file.Assign(file);
+    if (SUCCEEDED(hr))
+        hr = m_title.Assign(title);
+    return hr;
+}
+
+HRESULT CNXXMLFilePersistence::Open(int mode) {
+    if (m_nOpenMode != kNotOpened)
+        return m_nOpenMode == mode && m_document ? S_OK : E_FAIL;
+    // Recorded first: a failed open is not tried again.
+    m_nOpenMode = mode;
+    VtBstr text;
+    if (mode == kOpenedForReading) {
+        HRESULT hr = ToBstr(m_file.Get(), &text);
+        if (FAILED(hr))
+            return hr;
+        m_document.Attach(LoadFile(text.Get()));
+        return m_document ? S_OK : E_FAIL;
+    }
+    if (mode == kOpenedForWriting) {
+        HRESULT hr = ToBstr(m_title.Get(), &text);
+        if (FAILED(hr))
+            return hr;
+        try {
+            m_document.Attach(CreateDocument());
+        } catch (const CNXHRFailedException& e) {
+            return e.m_hr;
+        }
+        if (!NewDocument(m_document.Get(), text.Get())) {
+            m_document.Reset();
+            return E_FAIL;
+        }
+        return S_OK;
+    }
+    return E_FAIL;
+}
+
+HRESULT CNXXMLFilePersistence::MakeBinaryText(const void* data, int size, VtWideText* text) {
+    // 4 * ceil(size / 3) characters and an LF behind every 72 of them.
+    const int64_t chars = (static_cast<int64_t>(size) + 2) / 3 * 4;
+    const int64_t total = chars + chars / 72;
+    if (total >= INT_MAX)
+        return E_INVALIDARG;
+    std::unique_ptr<BYTE[]> out(new (std::nothrow) BYTE[static_cast<size_t>(total) + 1]);
+    if (!out)
+        return E_OUTOFMEMORY;
+    CNXBase64Encoder encoder;
+    const int n =
+        encoder.Encode(static_cast<const BYTE*>(data), size, out.get(), static_cast<int>(total));
+    out[n] = 0;
+    return text->AssignNarrow(reinterpret_cast<const char*>(out.get()), CP_THREAD_ACP);
+}
+
+HRESULT CNXXMLFilePersistence::Write(const void* data, int size, const char* key, int kind,
+                                     VARTYPE vt) {
+    HRESULT hr = Open(kOpenedForWriting);
+    if (FAILED(hr))
+        return hr;
+    BSTR section = ParametersElementName();
+    if (!section)
+        return E_OUTOFMEMORY;
+    VtBstr text;
+    bool mayBeEmpty = kind == kValueText;
+    switch (kind) {
+        case kValueBinary: {
+            if (size < 0 || (size > 0 && !data))
+                return E_INVALIDARG;
+            VtWideText base64;
+            hr = MakeBinaryText(data, size, &base64);
+            if (SUCCEEDED(hr))
+                hr = text.AssignWide(base64.Get(), base64.Length());
+            mayBeEmpty = true;  // an empty block is an empty element
+            break;
+        }
+        case kValueText:
+            if (data)
+                hr = ToBstr(static_cast<const char*>(data), &text);
+            break;
+        case kValueTyped:
+            hr = TypedValueToTextHr(data, static_cast<size_t>(size < 0 ? 0 : size), vt, text.Out());
+            break;
+        default:
+            break;
+    }
+    if (FAILED(hr))
+        return hr;
+    if (text.IsEmpty() && !mayBeEmpty)
+        return E_FAIL;
+    VtBstr wideKey;
+    hr = ToBstr(key, &wideKey);
+    if (FAILED(hr))
+        return hr;
+    VtComPtr<IXMLDOMNode> added;
+    added.Attach(AppendValue(m_document.Get(), section, wideKey.Get(), text.Get()));
+    return added ? S_OK : E_FAIL;
+}
+
+HRESULT CNXXMLFilePersistence::ReadBinary(BSTR text, void* data, int size) {
+    VtNarrowText narrow;
+    HRESULT hr = narrow.AssignWide(text, static_cast<int>(SysStringLen(text)), CP_THREAD_ACP);
+    if (FAILED(hr))
+        return hr;
+    const int room = CNXBase64Encoder::GetDecodedSize(narrow.Length());
+    std::unique_ptr<BYTE[]> decoded(new (std::nothrow) BYTE[room == 0 ? 1 : room]);
+    if (!decoded)
+        return E_OUTOFMEMORY;
+    CNXBase64Encoder decoder;
+    const int n = decoder.Decode(reinterpret_cast<const BYTE*>(narrow.Get()), narrow.Length(),
+                                 decoded.get(), room);
+    // A block of another length than the one asked for, shorter or longer, is no value
+    // for this setting: the destination is left as it was.
+    if (n != size)
+        return E_FAIL;
+    if (n > 0)
+        std::memcpy(data, decoded.get(), static_cast<size_t>(n));
+    return S_OK;
+}
+
+HRESULT CNXXMLFilePersistence::Read(void* data, int size, const char* key, int kind, VARTYPE vt) {
+    if (size < 0 || (size > 0 && !data))
+        return E_INVALIDARG;
+    HRESULT hr = Open(kOpenedForReading);
+    if (FAILED(hr))
+        return hr;
+    BSTR section = ParametersElementName();
+    if (!section)
+        return E_OUTOFMEMORY;
+    VtBstr wideKey;
+    hr = ToBstr(key, &wideKey);
+    if (FAILED(hr))
+        return hr;
+    VtBstr text;
+    text.Reset(ReadValue(m_document.Get(), section, wideKey.Get()));
+    if (text.IsEmpty() && kind != kValueText)
+        return E_FAIL;
+    switch (kind) {
+        case kValueTyped: {
+            BSTR s = text.Get();
+            return TextToTypedValue(&s, data, static_cast<size_t>(size), vt);
+        }
+        case kValueText:
+            return CopyWideTextValue(static_cast<char*>(data), size, text.Get(),
+                                     static_cast<int>(text.Length()));
+        case kValueBinary:
+            return ReadBinary(text.Get(), data, size);
+        default:
+            return S_OK;
+    }
+}
+
+HRESULT CNXXMLFilePersistence::Commit() {
+    if (m_nOpenMode != kOpenedForWriting || !m_document)
+        return S_FALSE;
+    VtNarrowText directory;
+    HRESULT hr = GetPathDirectory(m_file.Get(), TRUE, &directory);
+    if (FAILED(hr))
+        return hr;
+    if (directory.Length() > 0)
+        CreateDirectoryPath(directory.Get());  // a level that exists already fails
+
+    // A unique file beside the target, so that the move stays within one volume.
+    char temp[MAX_PATH];
+    if (!GetTempFileNameA(directory.Length() > 0 ? directory.Get() : ".", "vts", 0, temp))
+        return HResultFromLastError();
+    VtBstr tempPath;
+    hr = ToBstr(temp, &tempPath);
+    if (SUCCEEDED(hr)) {
+        VARIANT target;
+        VariantInit(&target);
+        V_VT(&target) = VT_BSTR;
+        V_BSTR(&target) = tempPath.Get();
+        hr = m_document->save(target);
+    }
+    if (SUCCEEDED(hr) && !MoveFileExA(temp, m_file.Get(), MOVEFILE_REPLACE_EXISTING))
+        hr = HResultFromLastError();
+    if (FAILED(hr))
+        DeleteFileA(temp);
+    return FAILED(hr) ? hr : S_OK;
+}

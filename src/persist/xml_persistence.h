@@ -1,0 +1,67 @@
+// CNXXMLFilePersistence: settings in an XML file, through the MSXML DOM:
+//   <doc title="...">
+//     <PARAMETERS><key>text</key>...</PARAMETERS>
+//   </doc>
+// one element per Write in write order, typed values as their text form, texts as
+// they are, binary blocks in Base64 with a line feed every 72 characters. Reads look
+// keys up, regardless of case, among the children of the first PARAMETERS element.
+//
+// The file is read at the first Read. A back end used for writing builds a new
+// document; Commit saves it, through a temporary file in the same folder moved over
+// the target, so that a failed save leaves the old file whole. Documents are parsed
+// synchronously, never validated, with DTDs refused and nothing external fetched.
+#pragma once
+
+#include <msxml2.h>
+
+#include "atl/com_ptr.h"
+#include "atl/text.h"
+#include "persist/persistence.h"
+
+class CNXXMLFilePersistence : public CRefCountImpl<INXPersistence> {
+public:
+    CNXXMLFilePersistence() = default;
+    ~CNXXMLFilePersistence() override;
+    // Copies the file path and the title (NULL: none).
+    HRESULT Init(const char* file, const char* title);
+
+    HRESULT Read(void* data, int size, const char* key, int kind, VARTYPE vt) override;
+    HRESULT Write(const void* data, int size, const char* key, int kind, VARTYPE vt) override;
+
+    // Opens at first use: 1 reads the file, 2 makes a new document. A second call with
+    // another mode, and any call after a failed open, answers E_FAIL.
+    HRESULT Open(int mode);
+    // Saves the document that the writes built: folders first, then a temporary file
+    // moved over the target. S_FALSE when nothing was opened for writing.
+    HRESULT Commit();
+
+    // TRUE when the file at path loads as an XML document.
+    static BOOL IsXmlFile(BSTR path);
+
+    // DOM operations. CreateDocument throws CNXHRFailedException when the DOM cannot be
+    // created; the others catch every failure and answer none (NULL) or an empty text.
+    static IXMLDOMDocument* CreateDocument();
+    static IXMLDOMDocument* LoadFile(BSTR path);
+    static BOOL NewDocument(IXMLDOMDocument* document, BSTR title);
+    static IXMLDOMNode* FindFirstElement(IXMLDOMDocument* document, BSTR tag);
+    static IXMLDOMNode* CreateSectionElement(IXMLDOMDocument* document, BSTR name);
+    static IXMLDOMNode* AppendValue(IXMLDOMDocument* document, BSTR section, BSTR key, BSTR text);
+    // The key's text: NULL when no child matches, an empty text when there is no
+    // section or a DOM call failed.
+    static BSTR ReadValue(IXMLDOMDocument* document, BSTR section, BSTR key);
+    static BSTR FindChildText(IXMLDOMNodeList* children, BSTR key);
+
+private:
+    enum { kNotOpened = 0, kOpenedForReading = 1, kOpenedForWriting = 2 };
+
+    HRESULT ReadBinary(BSTR text, void* data, int size);
+    HRESULT MakeBinaryText(const void* data, int size, VtWideText* text);
+
+    VtNarrowText m_file;
+    VtNarrowText m_title;
+    VtComPtr<IXMLDOMDocument> m_document;
+    int m_nOpenMode = kNotOpened;
+};
+
+// The section element's name, "PARAMETERS", made when the module loads.
+BSTR ParametersElementName();
