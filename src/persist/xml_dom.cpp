@@ -37,7 +37,28 @@ VARIANT BorrowedBstr(BSTR s) {
     return v;
 }
 
+// XML 1.0 section 2.3 Name, for the ASCII range; characters above it are left to the
+// DOM. Some DOMs make elements of any name, and a document holding one no longer loads.
+bool IsXmlName(BSTR name) {
+    const UINT n = SysStringLen(name);
+    if (n == 0)
+        return false;
+    for (UINT i = 0; i < n; ++i) {
+        const WCHAR c = name[i];
+        if (c >= 0x80)
+            continue;
+        const bool start =
+            (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_' || c == L':';
+        const bool inner = (c >= L'0' && c <= L'9') || c == L'-' || c == L'.';
+        if (!start && !(i > 0 && inner))
+            return false;
+    }
+    return true;
+}
+
 IXMLDOMNode* NewElement(IXMLDOMDocument* document, BSTR name) {
+    if (!IsXmlName(name))
+        return nullptr;
     VARIANT type;
     VariantInit(&type);
     V_VT(&type) = VT_I4;

@@ -1,0 +1,331 @@
+// The XML back end: the tree saved (read back with Wine's MSXML), lookups, blobs, modes,
+// folders, and files that are refused.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <msxml2.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "atl/bstr.h"
+#include "atl/com_ptr.h"
+#include "persist/persistence_impl.h"
+#include "persist/xml_persistence.h"
+#include "settings_object.h"
+
+using persist_test::CTestSettings;
+using persist_test::FileText;
+using persist_test::FreshPath;
+using persist_test::LeftoverTempFiles;
+using persist_test::WriteText;
+
+namespace {
+
+// A back end with one reference of the test's; Commit saves what was written.
+class Xml {
+public:
+    Xml(const std::string& file, const char* title = "T") : m_p(new CNXXMLFilePersistence) {
+        m_p->AddRef();
+        EXPECT_EQ(m_p->Init(file.c_str(), title), S_OK);
+    }
+    ~Xml() { m_p->Release(); }
+    CNXXMLFilePersistence* operator->() { return m_p; }
+
+private:
+    CNXXMLFilePersistence* m_p;
+};
+
+// The file loaded by MSXML itself, created from its ProgID.
+VtComPtr<IXMLDOMDocument> LoadWithMsxml(const std::string& path) {
+    VtComPtr<IXMLDOMDocument> doc;
+    CLSID clsid;
+    EXPECT_EQ(CLSIDFromProgID(L"Msxml2.DOMDocument", &clsid), S_OK);
+    EXPECT_EQ(
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument, doc.OutVoid()),
+        S_OK);
+    doc->put_async(VARIANT_FALSE);
+    doc->put_preserveWhiteSpace(VARIANT_FALSE);
+    VtBstr wide;
+    wide.AssignNarrow(path.c_str(), CP_ACP);
+    VARIANT v;
+    VariantInit(&v);
+    V_VT(&v) = VT_BSTR;
+    V_BSTR(&v) = wide.Get();
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    EXPECT_EQ(doc->load(v, &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    return doc;
+}
+
+std::string Narrow(BSTR s) {
+    std::string out;
+    for (UINT i = 0; i < SysStringLen(s); ++i)
+        out += static_cast<char>(s[i]);
+    return out;
+}
+
+// Element children of node as name and text.
+std::vector<std::pair<std::string, std::string>> Children(IXMLDOMNode* node) {
+    std::vector<std::pair<std::string, std::string>> out;
+    VtComPtr<IXMLDOMNodeList> list;
+    node->get_childNodes(list.Out());
+    long n = 0;
+    list->get_length(&n);
+    for (long i = 0; i < n; ++i) {
+        VtComPtr<IXMLDOMNode> child;
+        list->get_item(i, child.Out());
+        DOMNodeType type;
+        child->get_nodeType(&type);
+        if (type != NODE_ELEMENT)
+            continue;
+        VtBstr name;
+        VtBstr text;
+        child->get_nodeName(name.Out());
+        child->get_text(text.Out());
+        out.push_back({Narrow(name.Get()), Narrow(text.Get())});
+    }
+    return out;
+}
+
+class XmlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    }
+    void TearDown() override {
+        EXPECT_EQ(LeftoverTempFiles(), 0);
+        CoUninitialize();
+    }
+};
+
+TEST_F(XmlTest, SavedTree) {
+    const std::string path = FreshPath("tree.xml");
+    CTestSettings o;
+    o.Fill();
+    CNXPersistenceImpl front;
+    // A title with each character that attribute text escapes.
+    ASSERT_EQ(front.SaveToXmlFile(path.c_str(), "It's <A> & B", &o), S_OK);
+
+    VtComPtr<IXMLDOMDocument> doc = LoadWithMsxml(path);
+    VtComPtr<IXMLDOMElement> root;
+    ASSERT_EQ(doc->get_documentElement(root.Out()), S_OK);
+    ASSERT_TRUE(root);
+    VtBstr rootName;
+    root->get_nodeName(rootName.Out());
+    EXPECT_EQ(Narrow(rootName.Get()), "doc");
+    VtBstr attr;
+    attr.AssignWide(L"title");
+    VARIANT title;
+    VariantInit(&title);
+    ASSERT_EQ(root->getAttribute(attr.Get(), &title), S_OK);
+    EXPECT_EQ(Narrow(V_BSTR(&title)), "It's <A> & B");
+    VariantClear(&title);
+
+    const auto top = Children(root.Get());
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top[0].first, "PARAMETERS");
+    VtComPtr<IXMLDOMNode> first;
+    root->get_firstChild(first.Out());
+    const auto values = Children(first.Get());
+    ASSERT_EQ(values.size(), 4u);
+    EXPECT_EQ(values[0], std::make_pair(std::string("Count"), std::string("-123456")));
+    EXPECT_EQ(values[1], std::make_pair(std::string("Gain"), std::string("2.5")));
+    EXPECT_EQ(values[2], std::make_pair(std::string("Name"), std::string("Vorn settings")));
+    // 100 bytes: 136 Base64 characters, an LF behind the first 72 (RFC 4648 alphabet).
+    EXPECT_EQ(values[3].first, "Blob");
+    ASSERT_EQ(values[3].second.size(), 137u);
+    EXPECT_EQ(values[3].second[72], '\n');
+    EXPECT_EQ(values[3].second.substr(0, 4), "AwoR");  // 03 0A 11
+    EXPECT_EQ(values[3].second.substr(133), "uA==");   // the last byte, 99 * 7 + 3 = 0x2B8
+}
+
+TEST_F(XmlTest, LookupsAndKinds) {
+    const std::string path = FreshPath("lookups.xml");
+    WriteText(path,
+              "<?xml version='1.0'?><doc title='x'><other><Gain>9</Gain></other>"
+              "<PARAMETERS><Gain>7</Gain><gain>8</gain><Empty></Empty><Empty>e2</Empty>"
+              "<Text>hi</Text><Bad>abc</Bad><Blob>AAEC</Blob><Blank/></PARAMETERS></doc>");
+    Xml x(path);
+    LONG n = 0;
+    // Any case finds the first element that has text.
+    EXPECT_EQ(x->Read(&n, 4, "GAIN", kValueTyped, VT_I4), S_OK);
+    EXPECT_EQ(n, 7);
+    char text[8];
+    EXPECT_EQ(x->Read(text, sizeof(text), "empty", kValueText, VT_EMPTY), S_OK);
+    EXPECT_STREQ(text, "e2");
+    EXPECT_EQ(x->Read(text, sizeof(text), "Missing", kValueText, VT_EMPTY), S_OK);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(x->Read(&n, 4, "Missing", kValueTyped, VT_I4), E_FAIL);
+    BYTE block[4] = {9, 9, 9, 9};
+    EXPECT_EQ(x->Read(block, 3, "Missing", kValueBinary, VT_EMPTY), E_FAIL);
+    EXPECT_EQ(x->Read(block, 3, "Blank", kValueBinary, VT_EMPTY), E_FAIL);
+    // The text is longer than the room: refused, nothing written.
+    std::memset(text, 'x', sizeof(text));
+    EXPECT_EQ(x->Read(text, 2, "Text", kValueText, VT_EMPTY),
+              HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(text[0], 'x');
+    // A text that does not convert: the conversion's failure, the value untouched.
+    n = 55;
+    EXPECT_EQ(x->Read(&n, 4, "Bad", kValueTyped, VT_I4), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(n, 55);
+    // A blob of exactly the size asked for; longer or shorter is refused untouched.
+    EXPECT_EQ(x->Read(block, 3, "Blob", kValueBinary, VT_EMPTY), S_OK);
+    EXPECT_EQ(block[2], 2);
+    std::memset(block, 9, sizeof(block));
+    EXPECT_EQ(x->Read(block, 2, "Blob", kValueBinary, VT_EMPTY), E_FAIL);
+    EXPECT_EQ(x->Read(block, 4, "Blob", kValueBinary, VT_EMPTY), E_FAIL);
+    EXPECT_EQ(block[0], 9);
+    EXPECT_EQ(x->Read(block, 4, "Text", 5, VT_EMPTY), S_OK);
+    EXPECT_EQ(x->Read(block, 4, "Missing", 5, VT_EMPTY), E_FAIL);
+    // Opened for reading: writing is refused.
+    EXPECT_EQ(x->Write(&n, 4, "New", kValueTyped, VT_I4), E_FAIL);
+}
+
+TEST_F(XmlTest, WritesAndModes) {
+    const std::string path = FreshPath("writes.xml");
+    {
+        Xml x(path);
+        const LONG one = 1;
+        EXPECT_EQ(x->Write(&one, 4, "a", kValueTyped, VT_I4), S_OK);
+        EXPECT_EQ(x->Write("first", 0, "s", kValueText, VT_EMPTY), S_OK);
+        EXPECT_EQ(x->Write("second", 0, "s", kValueText, VT_EMPTY), S_OK);
+        EXPECT_EQ(x->Write("", 0, "e", kValueText, VT_EMPTY), S_OK);
+        EXPECT_EQ(x->Write(nullptr, 0, "z", kValueBinary, VT_EMPTY), S_OK);
+        EXPECT_EQ(x->Write(&one, 4, "not a name", kValueTyped, VT_I4), E_FAIL);
+        EXPECT_EQ(x->Write(&one, 4, "k", 7, VT_I4), E_FAIL);
+        BSTR empty = SysAllocString(L"");
+        EXPECT_EQ(x->Write(&empty, sizeof(empty), "k", kValueTyped, VT_BSTR), E_FAIL);
+        SysFreeString(empty);
+        char back[8];
+        EXPECT_EQ(x->Read(back, sizeof(back), "a", kValueText, VT_EMPTY), E_FAIL);
+        EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(x->Commit(), S_OK);
+    }
+    Xml r(path);
+    char text[8];
+    EXPECT_EQ(r->Read(text, sizeof(text), "S", kValueText, VT_EMPTY), S_OK);
+    EXPECT_STREQ(text, "first");
+    EXPECT_EQ(r->Read(text, sizeof(text), "e", kValueText, VT_EMPTY), S_OK);
+    EXPECT_STREQ(text, "");
+    BYTE none[1];
+    EXPECT_EQ(r->Read(none, 0, "z", kValueBinary, VT_EMPTY), E_FAIL);
+    VtComPtr<IXMLDOMDocument> doc = LoadWithMsxml(path);
+    VtComPtr<IXMLDOMElement> root;
+    doc->get_documentElement(root.Out());
+    ASSERT_TRUE(root);
+    VtComPtr<IXMLDOMNode> section;
+    root->get_firstChild(section.Out());
+    const auto values = Children(section.Get());
+    ASSERT_EQ(values.size(), 5u);
+    EXPECT_EQ(
+        values[0].first + values[1].first + values[2].first + values[3].first + values[4].first,
+        "assez");
+    EXPECT_EQ(values[0].second, "1");
+}
+
+TEST_F(XmlTest, BlobSizesRoundTrip) {
+    for (int n : {1, 2, 3, 54, 55, 56, 57, 200, 1000}) {
+        SCOPED_TRACE(n);
+        const std::string path = FreshPath("blob.xml");
+        std::vector<BYTE> block(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            block[static_cast<size_t>(i)] = static_cast<BYTE>(i * 31 + 5);
+        {
+            Xml x(path);
+            ASSERT_EQ(x->Write(block.data(), n, "b", kValueBinary, VT_EMPTY), S_OK);
+            ASSERT_EQ(x->Commit(), S_OK);
+        }
+        if (n == 54) {
+            // 72 characters and a line feed.
+            const std::string file = FileText(path);
+            const size_t start = file.find("<b>") + 3;
+            EXPECT_EQ(file.substr(start + 72, 1), "\n");
+            EXPECT_EQ(file.substr(start + 73, 4), "</b>");
+        }
+        Xml r(path);
+        std::vector<BYTE> back(static_cast<size_t>(n));
+        ASSERT_EQ(r->Read(back.data(), n, "B", kValueBinary, VT_EMPTY), S_OK);
+        EXPECT_EQ(back, block);
+    }
+}
+
+TEST_F(XmlTest, BadFilesAreRefused) {
+    const std::string secret = FreshPath("secret.txt");
+    WriteText(secret, "SECRET-CONTENT");
+    struct Case {
+        const char* name;
+        std::string xml;
+    };
+    const Case kCases[] = {
+        {"not well formed", "<doc><PARAMETERS><a>1</a></PARAMETERS>"},
+        {"internal DTD",
+         "<?xml version='1.0'?><!DOCTYPE doc [<!ENTITY e 'expanded'>]>"
+         "<doc><PARAMETERS><a>&e;</a></PARAMETERS></doc>"},
+        {"external entity", "<?xml version='1.0'?><!DOCTYPE doc [<!ENTITY e SYSTEM '" + secret +
+                                "'>]><doc><PARAMETERS><a>&e;</a></PARAMETERS></doc>"},
+        {"empty file", ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = FreshPath("bad.xml");
+        WriteText(path, c.xml);
+        VtBstr wide;
+        wide.AssignNarrow(path.c_str(), CP_ACP);
+        EXPECT_FALSE(CNXXMLFilePersistence::IsXmlFile(wide.Get()));
+        Xml x(path);
+        char text[32];
+        std::memset(text, 'x', sizeof(text));
+        EXPECT_EQ(x->Read(text, sizeof(text), "a", kValueText, VT_EMPTY), E_FAIL);
+        EXPECT_EQ(x->Read(text, sizeof(text), "a", kValueText, VT_EMPTY), E_FAIL);
+        EXPECT_EQ(text[0], 'x');
+    }
+    VtBstr ini;
+    const std::string iniPath = FreshPath("probe.ini");
+    WriteText(iniPath, "[S]\nk=v\n");
+    ini.AssignNarrow(iniPath.c_str(), CP_ACP);
+    EXPECT_FALSE(CNXXMLFilePersistence::IsXmlFile(ini.Get()));
+    VtBstr missing;
+    missing.AssignNarrow(FreshPath("missing.xml").c_str(), CP_ACP);
+    EXPECT_FALSE(CNXXMLFilePersistence::IsXmlFile(missing.Get()));
+    const std::string good = FreshPath("good.xml");
+    WriteText(good, "<anything/>");
+    VtBstr goodPath;
+    goodPath.AssignNarrow(good.c_str(), CP_ACP);
+    EXPECT_TRUE(CNXXMLFilePersistence::IsXmlFile(goodPath.Get()));
+    // Well formed, without PARAMETERS: kinds 0 and 2 fail, kind 1 reads empty.
+    Xml x(good);
+    LONG n;
+    char text[4];
+    EXPECT_EQ(x->Read(&n, 4, "a", kValueTyped, VT_I4), E_FAIL);
+    EXPECT_EQ(x->Read(text, 4, "a", kValueText, VT_EMPTY), S_OK);
+    EXPECT_STREQ(text, "");
+}
+
+TEST_F(XmlTest, FoldersAndUntouchedFiles) {
+    const std::string base = FreshPath("tree");
+    const std::string path = base + "\\a\\b/s.xml";
+    {
+        Xml x(path);
+        const LONG one = 1;
+        ASSERT_EQ(x->Write(&one, 4, "a", kValueTyped, VT_I4), S_OK);
+        ASSERT_EQ(x->Commit(), S_OK);
+    }
+    EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    DeleteFileA(path.c_str());
+    RemoveDirectoryA((base + "\\a\\b").c_str());
+    RemoveDirectoryA((base + "\\a").c_str());
+    RemoveDirectoryA(base.c_str());
+
+    // No Write: an existing file stays, none is made.
+    const std::string kept = FreshPath("kept.xml");
+    WriteText(kept, "<old/>");
+    {
+        Xml x(kept);
+        EXPECT_EQ(x->Commit(), S_FALSE);
+    }
+    EXPECT_EQ(FileText(kept), "<old/>");
+}
+
+}  // namespace
