@@ -10,6 +10,23 @@ HRESULT ToNarrow(BSTR s, VtNarrowText* narrow) {
     return narrow->AssignWide(s, static_cast<int>(SysStringLen(s)), CP_THREAD_ACP);
 }
 
+// The file path and the title (or section) of a file operation as narrow text.
+HRESULT FileAndTitle(BSTR path, BSTR title, VtNarrowText* file, VtNarrowText* narrowTitle) {
+    HRESULT hr = ToNarrow(path, file);
+    if (SUCCEEDED(hr))
+        hr = ToNarrow(title, narrowTitle);
+    return hr;
+}
+
+// The registry name's key path as narrow text.
+HRESULT RegistrySubkey(CQDVXCmnImp* object, VtNarrowText* subkey) {
+    VtBstr name;
+    const HRESULT hr = object->GetRegistryName(name.Out());
+    if (FAILED(hr))
+        return hr;
+    return ToNarrow(name.Get(), subkey);
+}
+
 }  // namespace
 
 CQDVXCmnImp::CQDVXCmnImp(const char* registryName, HRESULT* phr) : m_bstrRegistryName(nullptr) {
@@ -36,9 +53,7 @@ HRESULT STDMETHODCALLTYPE CQDVXCmnImp::SaveToFile(BSTR path) {
         return hr;
     VtNarrowText file;
     VtNarrowText narrowTitle;
-    hr = ToNarrow(path, &file);
-    if (SUCCEEDED(hr))
-        hr = ToNarrow(title.Get(), &narrowTitle);
+    hr = FileAndTitle(path, title.Get(), &file, &narrowTitle);
     if (FAILED(hr))
         return hr;
     return m_persistence.SaveToXmlFile(file.Get(), narrowTitle.Get(), this);
@@ -57,9 +72,7 @@ HRESULT STDMETHODCALLTYPE CQDVXCmnImp::LoadFromFile(BSTR path) {
         return hr;
     VtNarrowText file;
     VtNarrowText narrowTitle;
-    hr = ToNarrow(path, &file);
-    if (SUCCEEDED(hr))
-        hr = ToNarrow(title.Get(), &narrowTitle);
+    hr = FileAndTitle(path, title.Get(), &file, &narrowTitle);
     if (FAILED(hr))
         return hr;
     if (isXml)
@@ -68,24 +81,16 @@ HRESULT STDMETHODCALLTYPE CQDVXCmnImp::LoadFromFile(BSTR path) {
 }
 
 HRESULT STDMETHODCALLTYPE CQDVXCmnImp::LoadFromRegistry() {
-    VtBstr name;
-    HRESULT hr = GetRegistryName(name.Out());
-    if (FAILED(hr))
-        return hr;
     VtNarrowText subkey;
-    hr = ToNarrow(name.Get(), &subkey);
+    const HRESULT hr = RegistrySubkey(this, &subkey);
     if (FAILED(hr))
         return hr;
     return m_persistence.LoadFromRegistryKey(HKEY_CURRENT_USER, subkey.Get(), this);
 }
 
 HRESULT STDMETHODCALLTYPE CQDVXCmnImp::SaveToRegistry() {
-    VtBstr name;
-    HRESULT hr = GetRegistryName(name.Out());
-    if (FAILED(hr))
-        return hr;
     VtNarrowText subkey;
-    hr = ToNarrow(name.Get(), &subkey);
+    const HRESULT hr = RegistrySubkey(this, &subkey);
     if (FAILED(hr))
         return hr;
     return m_persistence.SaveToRegistryKey(HKEY_CURRENT_USER, subkey.Get(), this);

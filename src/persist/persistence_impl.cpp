@@ -132,6 +132,17 @@ HRESULT CNXPersistenceImpl::RunSerialize(INXPersistence* backend, int mode, INXS
     return FAILED(hr) ? hr : S_OK;
 }
 
+template <class T, class... InitArgs>
+HRESULT CNXPersistenceImpl::RunBackend(int mode, INXSerializable* obj, InitArgs... initArgs) {
+    BackendRef<T> backend;
+    if (!backend)
+        return E_OUTOFMEMORY;
+    const HRESULT hr = backend->Init(initArgs...);
+    if (FAILED(hr))
+        return hr;
+    return RunSerialize(backend.Get(), mode, obj);
+}
+
 HRESULT CNXPersistenceImpl::CreateMemoryStream(IStream** stream) {
     return CreateStreamOnHGlobal(nullptr, TRUE, stream);
 }
@@ -341,13 +352,7 @@ HRESULT CNXPersistenceImpl::SaveToIniFile(const char* file, const char* section,
 
 HRESULT CNXPersistenceImpl::LoadFromIniFile(const char* file, const char* section,
                                             INXSerializable* obj) {
-    BackendRef<CNXIniFilePersistence> backend;
-    if (!backend)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = backend->Init(file, section);
-    if (FAILED(hr))
-        return hr;
-    return RunSerialize(backend.Get(), kArchiveLoad, obj);
+    return RunBackend<CNXIniFilePersistence>(kArchiveLoad, obj, file, section);
 }
 
 HRESULT CNXPersistenceImpl::SaveToXmlFile(const char* file, const char* title,
@@ -367,34 +372,16 @@ HRESULT CNXPersistenceImpl::SaveToXmlFile(const char* file, const char* title,
 
 HRESULT CNXPersistenceImpl::LoadFromXmlFile(const char* file, const char* title,
                                             INXSerializable* obj) {
-    BackendRef<CNXXMLFilePersistence> backend;
-    if (!backend)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = backend->Init(file, title);
-    if (FAILED(hr))
-        return hr;
-    return RunSerialize(backend.Get(), kArchiveLoad, obj);
+    return RunBackend<CNXXMLFilePersistence>(kArchiveLoad, obj, file, title);
 }
 
 HRESULT CNXPersistenceImpl::SaveToRegistryKey(HKEY root, const char* subkey, INXSerializable* obj) {
-    BackendRef<CNXRegReadablePersistence> backend;
-    if (!backend)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = backend->Init(root, subkey);
-    if (FAILED(hr))
-        return hr;
-    return RunSerialize(backend.Get(), kArchiveSave, obj);
+    return RunBackend<CNXRegReadablePersistence>(kArchiveSave, obj, root, subkey);
 }
 
 HRESULT CNXPersistenceImpl::LoadFromRegistryKey(HKEY root, const char* subkey,
                                                 INXSerializable* obj) {
-    BackendRef<CNXRegReadablePersistence> backend;
-    if (!backend)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = backend->Init(root, subkey);
-    if (FAILED(hr))
-        return hr;
-    return RunSerialize(backend.Get(), kArchiveLoad, obj);
+    return RunBackend<CNXRegReadablePersistence>(kArchiveLoad, obj, root, subkey);
 }
 
 HRESULT CNXPersistenceImpl::SaveToRegistryValue(HKEY root, const char* subkey,

@@ -64,6 +64,9 @@ private:
     // Builds the archive around backend, calls Serialize and answers its result (S_OK
     // for any success), catching whatever a step throws.
     HRESULT RunSerialize(INXPersistence* backend, int mode, INXSerializable* obj);
+    // A back end of type T made with Init(initArgs...), then RunSerialize.
+    template <class T, class... InitArgs>
+    HRESULT RunBackend(int mode, INXSerializable* obj, InitArgs... initArgs);
     HRESULT LoadFromStreamChecked(IStream* stream, INXSerializable* obj, bool useAll);
 
     BYTE m_bVersion = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "atl/bstr.h"
+#include "atl/variant.h"
 
 namespace {
 
@@ -10,18 +11,6 @@ namespace {
 BYTE* ValueField(VARIANT* v) {
     return reinterpret_cast<BYTE*>(&v->llVal);
 }
-
-class VariantHolder {
-public:
-    VariantHolder() { VariantInit(&m_v); }
-    VariantHolder(const VariantHolder&) = delete;
-    VariantHolder& operator=(const VariantHolder&) = delete;
-    ~VariantHolder() { VariantClear(&m_v); }
-    VARIANT* Get() { return &m_v; }
-
-private:
-    VARIANT m_v;
-};
 
 }  // namespace
 
@@ -70,7 +59,7 @@ HRESULT TypedValueToTextHr(const void* data, size_t size, VARTYPE vt, BSTR* text
         *text = SysAllocStringLen(value, SysStringLen(value));
         return *text ? S_OK : E_OUTOFMEMORY;
     }
-    VariantHolder v;
+    VtVariant v;
     V_VT(v.Get()) = vt;
     std::memcpy(ValueField(v.Get()), data, size);
     hr = VariantChangeType(v.Get(), v.Get(), 0, VT_BSTR);
@@ -95,7 +84,7 @@ HRESULT TextToTypedValue(const BSTR* text, void* data, size_t size, VARTYPE vt) 
     if (size > 0 && !data)
         return E_POINTER;
     const BSTR source = text ? *text : nullptr;
-    VariantHolder v;
+    VtVariant v;
     V_VT(v.Get()) = VT_BSTR;
     V_BSTR(v.Get()) = SysAllocStringLen(source, SysStringLen(source));
     if (!V_BSTR(v.Get()))

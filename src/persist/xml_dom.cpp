@@ -4,6 +4,7 @@
 #include <new>
 
 #include "atl/bstr.h"
+#include "atl/variant.h"
 #include "atl/com_ptr.h"
 #include "persist/xml_persistence.h"
 
@@ -15,18 +16,6 @@ const wchar_t kDomDocumentProgId[] = L"Msxml2.DOMDocument";
 // mingw's libuuid lacks IID_IXMLDOMDocument2: its published value.
 const IID kIID_IXMLDOMDocument2 = {
     0x2933bf95, 0x7b36, 0x11d2, {0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60}};
-
-class VariantHolder {
-public:
-    VariantHolder() { VariantInit(&m_v); }
-    VariantHolder(const VariantHolder&) = delete;
-    VariantHolder& operator=(const VariantHolder&) = delete;
-    ~VariantHolder() { VariantClear(&m_v); }
-    VARIANT* Get() { return &m_v; }
-
-private:
-    VARIANT m_v;
-};
 
 // A VT_BSTR VARIANT that borrows s: never cleared.
 VARIANT BorrowedBstr(BSTR s) {

@@ -68,13 +68,7 @@ protected:
         RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
         CoUninitialize();
     }
-    bool KeyExists() {
-        HKEY k;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &k) != ERROR_SUCCESS)
-            return false;
-        RegCloseKey(k);
-        return true;
-    }
+    bool KeyExists() { return persist_test::KeyExists(HKEY_CURRENT_USER, kKey); }
 };
 
 TEST_F(CommonTest, DispatchWithoutTypeLibrary) {

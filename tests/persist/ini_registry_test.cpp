@@ -99,13 +99,7 @@ class RegistryBackend : public ::testing::Test {
 protected:
     void SetUp() override { RegDeleteTreeA(HKEY_CURRENT_USER, kKey); }
     void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, kKey); }
-    bool KeyExists() {
-        HKEY k;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &k) != ERROR_SUCCESS)
-            return false;
-        RegCloseKey(k);
-        return true;
-    }
+    bool KeyExists() { return persist_test::KeyExists(HKEY_CURRENT_USER, kKey); }
 };
 
 TEST_F(RegistryBackend, ReadsCreateNothing) {

@@ -82,6 +82,14 @@ void WriteText(const std::string& path, const std::string& text) {
     vt_test::WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
+bool KeyExists(HKEY root, const char* subkey) {
+    HKEY k;
+    if (RegOpenKeyExA(root, subkey, 0, KEY_READ, &k) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(k);
+    return true;
+}
+
 int LeftoverTempFiles() {
     WIN32_FIND_DATAA found;
     const std::string pattern = vt_test::TempDir() + "/vts*.tmp";

@@ -54,6 +54,7 @@ std::wstring Wide(const std::string& s);
 std::vector<BYTE> FileBytes(const std::string& path);
 std::string FileText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
+bool KeyExists(HKEY root, const char* subkey);
 // Files in the scratch folder whose names start with the temporary-file prefix.
 int LeftoverTempFiles();
 
