@@ -12,6 +12,7 @@
 #include "dshowutil/copy_as_video_info.h"
 #include "dshowutil/frame_time.h"
 #include "dshowutil/grey_palette.h"
+#include "dshowutil/media_type_check.h"
 #include "dshowutil/media_type_match.h"
 #include "dshowutil/palette.h"
 #include "dshowutil/picture_aspect.h"
@@ -83,12 +84,18 @@ bool SameBlock(const CMediaType& a, const CMediaType& b) {
 
 // The palette and colour-space readers on the block under the subtypes that read it.
 void ExercisePalettes(const Input& in, const CMediaType& mt) {
-    static const GUID kSubtypes[] = {MEDIASUBTYPE_RGB8, MEDIASUBTYPE_RGB1, VtFourccGuid(VGRY),
-                                     MEDIASUBTYPE_I420, MEDIASUBTYPE_YUY2};
+    static const GUID kSubtypes[] = {MEDIASUBTYPE_RGB8,   MEDIASUBTYPE_RGB1,  VtFourccGuid(VGRY),
+                                     MEDIASUBTYPE_I420,   MEDIASUBTYPE_YUY2,  MEDIASUBTYPE_RGB32,
+                                     MEDIASUBTYPE_RGB565, MEDIASUBTYPE_RGB555};
     for (const GUID& subtype : kSubtypes) {
         CMediaType typed;
         Build(in, &typed);
         typed.SetSubtype(&subtype);
+        for (int mode = 0; mode < 3; ++mode) {
+            CheckVideoMediaType(&typed, ACCEPT_VIDEO_ANY, mode);
+        }
+        CheckVideoMediaType(&typed, ACCEPT_RGB8_GREY, CHECK_VIDEOINFO_EITHER);
+        Normalize2997FrameTime(&typed);
         int code = SubtypeToColorSpace(&typed);
         Require(code >= 0 && code <= VCS_NONE);
         HasGreyPalette(&typed);
@@ -105,6 +112,11 @@ void ExercisePalettes(const Input& in, const CMediaType& mt) {
     if (mt.pbFormat != nullptr && mt.formattype == FORMAT_VideoInfo2) {
         HasGreyPaletteVih2(reinterpret_cast<const VIDEOINFOHEADER2*>(mt.pbFormat), mt.cbFormat);
     }
+    CMediaType audio;
+    Build(in, &audio);
+    audio.SetType(&MEDIATYPE_Audio);
+    audio.SetSubtype(&MEDIASUBTYPE_PCM);
+    CheckAudioMediaType(&audio, ACCEPT_AUDIO_PCM);
     // The block as both source and destination of a palette copy.
     CMediaType dst;
     Build(in, &dst);

@@ -35,22 +35,27 @@ inline constexpr GUID MEDIASUBTYPE_IYUV = VT_FOURCC_GUID(0x56555949);
 inline constexpr GUID MEDIASUBTYPE_RGB24 = {
     0xE436EB7D, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 
-// The uncompressed RGB subtypes share E436EB7x-524F-11CE-9F53-0020AF0BA770.
-#define VT_RGB_GUID(d1)                                    \
+// The RGB subtypes and WAVE share the tail of E436EBxx-524F-11CE-9F53-0020AF0BA770.
+#define VT_E436EB_GUID(d1)                                 \
     {                                                      \
         (d1), 0x524F, 0x11CE, {                            \
             0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70 \
         }                                                  \
     }
-inline constexpr GUID MEDIASUBTYPE_RGB1 = VT_RGB_GUID(0xE436EB78);
-inline constexpr GUID MEDIASUBTYPE_RGB4 = VT_RGB_GUID(0xE436EB79);
-inline constexpr GUID MEDIASUBTYPE_RGB8 = VT_RGB_GUID(0xE436EB7A);
-inline constexpr GUID MEDIASUBTYPE_RGB565 = VT_RGB_GUID(0xE436EB7B);
-inline constexpr GUID MEDIASUBTYPE_RGB555 = VT_RGB_GUID(0xE436EB7C);
-inline constexpr GUID MEDIASUBTYPE_RGB32 = VT_RGB_GUID(0xE436EB7E);
+inline constexpr GUID MEDIASUBTYPE_RGB1 = VT_E436EB_GUID(0xE436EB78);
+inline constexpr GUID MEDIASUBTYPE_RGB4 = VT_E436EB_GUID(0xE436EB79);
+inline constexpr GUID MEDIASUBTYPE_RGB8 = VT_E436EB_GUID(0xE436EB7A);
+inline constexpr GUID MEDIASUBTYPE_RGB565 = VT_E436EB_GUID(0xE436EB7B);
+inline constexpr GUID MEDIASUBTYPE_RGB555 = VT_E436EB_GUID(0xE436EB7C);
+inline constexpr GUID MEDIASUBTYPE_RGB32 = VT_E436EB_GUID(0xE436EB7E);
 inline constexpr GUID MEDIASUBTYPE_ARGB32 = {
     0x773C9AC0, 0x3274, 0x11D0, {0xB7, 0x24, 0x00, 0xAA, 0x00, 0x6C, 0x1A, 0x01}};
 inline constexpr GUID MEDIASUBTYPE_YVYU = VT_FOURCC_GUID(0x55595659);
+inline constexpr GUID MEDIASUBTYPE_YUYV = VT_FOURCC_GUID(0x56595559);
+inline constexpr GUID MEDIASUBTYPE_ARGB1555 = {
+    0x297C55AF, 0xE209, 0x4CB3, {0xB7, 0x57, 0xC7, 0x6D, 0x6B, 0x9C, 0x88, 0xA8}};
+inline constexpr GUID MEDIASUBTYPE_PCM = VT_FOURCC_GUID(0x00000001);
+inline constexpr GUID MEDIASUBTYPE_WAVE = VT_E436EB_GUID(0xE436EB8B);
 inline constexpr GUID MEDIASUBTYPE_Y41P = VT_FOURCC_GUID(0x50313459);
 inline constexpr GUID MEDIASUBTYPE_YVU9 = VT_FOURCC_GUID(0x39555659);
 

@@ -67,7 +67,9 @@ TEST(ColorSpaceTest, PaletteAndGreyVideoRowsReadTheBlock) {
         VIDEOINFOHEADER v = fb::VideoInfo(8, 8, bits, VGRY);
         v.bmiHeader.biClrUsed = clrUsed;
         v.bmiHeader.biSize = biSize;
-        return fb::Type(FORMAT_VGRYVideoInfo, fb::Of(v, Bytes(tail, 0)), VtFourccGuid(VGRY));
+        Bytes block = fb::Of(v);
+        block.resize(block.size() + tail, 0);
+        return fb::Type(FORMAT_VGRYVideoInfo, block, VtFourccGuid(VGRY));
     };
     struct Case {
         const char* name;

@@ -3,6 +3,7 @@
 // exactly that length (so AddressSanitizer sees a read one byte past it).
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -62,9 +63,11 @@ inline Bytes Pattern(size_t n, BYTE seed) {
 
 template <typename T>
 Bytes Of(const T& s, const Bytes& tail = {}) {
-    Bytes b(sizeof(T));
+    // One allocation for both parts: GCC 12 takes the growth path of insert for a
+    // write past the structure's bytes (-Warray-bounds).
+    Bytes b(sizeof(T) + tail.size());
     std::memcpy(b.data(), &s, sizeof(T));
-    b.insert(b.end(), tail.begin(), tail.end());
+    std::copy(tail.begin(), tail.end(), b.begin() + sizeof(T));
     return b;
 }
 
