@@ -1,0 +1,116 @@
+// Samples, filters, pins and graphs described in Wine's real filter graph.
+#include <gtest/gtest.h>
+
+#include <dshow.h>
+
+#include <string>
+
+#include "baseclasses/com_ptr.h"
+#include "baseclasses/media_sample.h"
+#include "trace/object_text.h"
+#include "trace_test_support.h"
+
+namespace {
+
+// The Null Renderer, which Wine registers as "Null Renderer", with its input pin "In".
+const CLSID kNullRenderer = {
+    0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
+const char kNullRendererText[] = "{C1F400A4-3F08-11D3-9F0B-006008039E37}";
+
+class ObjectTextTest : public trace_test::TraceTest {
+protected:
+    void SetUp() override {
+        TraceTest::SetUp();
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IFilterGraph, graph_.OutVoid()));
+        ASSERT_EQ(S_OK, CoCreateInstance(kNullRenderer, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IBaseFilter, renderer_.OutVoid()));
+    }
+    void TearDown() override {
+        renderer_.Reset();
+        graph_.Reset();
+        CoUninitialize();
+        TraceTest::TearDown();
+    }
+    VtComPtr<IFilterGraph> graph_;
+    VtComPtr<IBaseFilter> renderer_;
+};
+
+ULONG RefCount(IUnknown* p) {
+    p->AddRef();
+    return p->Release();
+}
+
+TEST_F(ObjectTextTest, FiltersAndPins) {
+    std::string outside = FilterToText(renderer_.Get());
+    EXPECT_EQ(std::string("Filter=(Name=, CLSID=") + kNullRendererText + ", Name2=Null Renderer)",
+              outside);
+    ASSERT_EQ(S_OK, graph_->AddFilter(renderer_.Get(), L"sink 100%s"));
+    std::string named = FilterToText(renderer_.Get());
+    EXPECT_EQ(std::string("Filter=(Name=sink 100%s, CLSID=") + kNullRendererText +
+                  ", Name2=Null Renderer)",
+              named);
+    VtComPtr<IPin> in;
+    ASSERT_EQ(S_OK, renderer_->FindPin(L"In", in.Out()));
+    EXPECT_EQ(named + " PinName=In", std::string(PinToText(in.Get())));
+    EXPECT_EQ(named + " PinName=In", std::string(ObjectToText(in.Get())));
+    EXPECT_EQ(named, std::string(ObjectToText(renderer_.Get())));
+    EXPECT_STREQ("Unknown", ObjectToText(graph_.Get()));
+    EXPECT_STREQ("Unknown", ObjectToText(nullptr));
+    EXPECT_STREQ("(NULL)", PinToText(nullptr));
+}
+
+TEST_F(ObjectTextTest, GraphLinesReleaseWhatTheyTake) {
+    ASSERT_EQ(S_OK, graph_->AddFilter(renderer_.Get(), L"sink"));
+    VtComPtr<IPin> in;
+    ASSERT_EQ(S_OK, renderer_->FindPin(L"In", in.Out()));
+    ULONG rendererRefs = RefCount(renderer_.Get());
+    ULONG graphRefs = RefCount(graph_.Get());
+    ULONG pinRefs = RefCount(in.Get());
+    TraceFlags |= TRACE_ENABLED;
+    TraceGraph("title %s", graph_.Get());
+    TraceContainingGraph("from the pin", in.Get());
+    TracePin("pin", in.Get());
+    TraceFilterInfo("filter", renderer_.Get());
+    EXPECT_EQ(rendererRefs, RefCount(renderer_.Get()));
+    EXPECT_EQ(graphRefs, RefCount(graph_.Get()));
+    EXPECT_EQ(pinRefs, RefCount(in.Get()));
+    std::string all;
+    for (const std::string& l : trace_test::SeenLines()) {
+        all += l;
+    }
+    const std::string filter =
+        std::string("Filter=(Name=sink, CLSID=") + kNullRendererText + ", Name2=Null Renderer)";
+    EXPECT_NE(std::string::npos, all.find("TraceGraph: title %s - Filters:")) << all;
+    EXPECT_NE(std::string::npos, all.find("TraceFilterInfo: title %s - " + filter)) << all;
+    EXPECT_NE(std::string::npos,
+              all.find("TraceContainingGraph: from the pin. PinName=In, FilterName=sink"))
+        << all;
+    EXPECT_NE(std::string::npos, all.find("TraceFilterInfo: TraceContainingGraph - " + filter));
+    EXPECT_NE(std::string::npos, all.find("pin: " + filter + " PinName=In"));
+    EXPECT_NE(std::string::npos, all.find("TraceFilterInfo: filter - " + filter));
+}
+
+TEST_F(ObjectTextTest, Samples) {
+    TraceFlags |= TRACE_ENABLED;
+    BYTE buffer[64];
+    CMediaSample sample(nullptr, buffer, sizeof(buffer));
+    EXPECT_STREQ("NO TIME", SampleStartToText(&sample));
+    EXPECT_STREQ("NO TIME", SampleTimesToText(&sample));
+    REFERENCE_TIME start = 15000000;  // 1.5 s
+    ASSERT_EQ(S_OK, sample.SetTime(&start, nullptr));
+    sample.SetActualDataLength(40);
+    sample.SetSyncPoint(TRUE);
+    EXPECT_STREQ("1.500s, 40, Sync", SampleToText(&sample));
+    EXPECT_STREQ("1.500s, NULL", SampleTimesToText(&sample));
+    REFERENCE_TIME stop = 0x7FFFFFFFFFFFFFFFLL;
+    start = 2500;  // 0.25 ms is 0 ms
+    sample.SetTime(&start, &stop);
+    sample.SetPreroll(TRUE);
+    EXPECT_STREQ("0ms, 40, Preroll, Sync", SampleToText(&sample));
+    EXPECT_STREQ("0ms, MAX_INT64", SampleTimesToText(&sample));
+    EXPECT_STREQ("NULL", SampleToText(nullptr));
+}
+
+}  // namespace
