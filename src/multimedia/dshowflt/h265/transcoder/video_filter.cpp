@@ -109,7 +109,9 @@ void InputParameterSets(const CMediaType& input, CMediaType* converted, const BY
 }  // namespace
 
 CVideoFilter::CVideoFilter(const TCHAR* name, IUnknown* outer, HRESULT* phr)
-    : CDeferredErrorFilter(name, outer, CLSID_H265Transcoder) {
+    : CDeferredErrorFilter(name, outer, CLSID_H265Transcoder),
+      CQDVXCmnImp(nullptr),
+      CPersistStream(outer, phr) {
     HRESULT hr = S_OK;
     m_pInput = new (std::nothrow) CTransformInputPin(TEXT("Input"), this, &hr, L"Input");
     if (m_pInput != nullptr && SUCCEEDED(hr)) {

@@ -7,20 +7,55 @@
 
 #include <memory>
 
+#include <ocidl.h>
+
+#include "baseclasses/persist_stream.h"
 #include "hevc/h26x_transcoder.h"
 #include "hevc/multiplexer.h"
 #include "multimedia/dshowflt/h265/transcoder/deferred_error_filter.h"
 #include "multimedia/dshowflt/h265/transcoder/transcoder_clsids.h"
+#include "persist/cmn_imp.h"
 
 // The NAL length size the length-prefixed-to-Annex-B transcoder reads
 // (ISO/IEC 14496-15 8.3.3.1: lengthSizeMinusOne + 1).
 constexpr BYTE kTranscoderNalLengthSize = 4;
 
-class CVideoFilter : public CDeferredErrorFilter, public IMultiplexer {
+class CVideoFilter : public CDeferredErrorFilter,
+                     public CQDVXCmnImp,
+                     public ISpecifyPropertyPages,
+                     public CPersistStream,
+                     public IMultiplexer {
 public:
     // Makes both pins; *phr is E_OUTOFMEMORY when one cannot be made.
     CVideoFilter(const TCHAR* name, IUnknown* outer, HRESULT* phr);
     ~CVideoFilter() override;
+
+    // The COM surface beside the streaming: IQVKCommon (whose save and load methods
+    // move no setting, since the filter has none), the About page and IPersistStream,
+    // which saves the version header only.
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    // IPersist, of IBaseFilter and of IPersistStream alike.
+    STDMETHODIMP GetClassID(CLSID* pClsID) override;
+    STDMETHODIMP GetPages(CAUUID* pPages) override;
+    DWORD GetSoftwareVersion() override;
+
+    // IQVKCommon. Pin indexes other than 0 answer E_INVALIDARG.
+    STDMETHODIMP get_FilterName(BSTR* name) override;
+    // The graph's IMediaControl state within 1000 ms (0 outside a graph); a graph that
+    // cannot tell answers its failure.
+    STDMETHODIMP get_GraphState(long* state) override;
+    STDMETHODIMP get_InputPinCount(long* count) override;
+    STDMETHODIMP get_OutputPinCount(long* count) override;
+    STDMETHODIMP get_InputPinName(long index, BSTR* name) override;
+    STDMETHODIMP get_OutputPinName(long index, BSTR* name) override;
+    STDMETHODIMP get_InputPinConnected(long index, VARIANT_BOOL* connected) override;
+    STDMETHODIMP get_OutputPinConnected(long index, VARIANT_BOOL* connected) override;
+    STDMETHODIMP get_InputPinStreamCount(long index, long* count) override;
+    STDMETHODIMP get_OutputPinStreamCount(long index, long* count) override;
+    // The connected input type's picture size; -1 when there is none.
+    STDMETHODIMP get_InputWidth(long index, long* width) override;
+    STDMETHODIMP get_InputHeight(long index, long* height) override;
 
     HRESULT CheckInputType(const CMediaType* mtIn) override;
     HRESULT CheckTransform(const CMediaType* mtIn, const CMediaType* mtOut) override;
