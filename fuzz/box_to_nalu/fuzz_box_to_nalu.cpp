@@ -4,8 +4,10 @@
 // SetSequenceHeader; then records to the end: one control byte (bit 0 sync point, bit 1
 // Reset first, bit 2 another SetSequenceHeader of the same bytes first), a u16
 // big-endian size S and S sample bytes (both cut short at the end of the input). Every
-// output sample must be the input sample, possibly behind the stored sets, with each
-// length field turned into a start code; at most one output per input sample.
+// output sample must be the input sample's whole units, possibly behind the stored sets,
+// with each length field turned into a start code; 1 to 4 stray bytes behind the last
+// whole unit are left out and answered -1; a sample without a whole unit delivers
+// nothing; at most one output per input sample.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -34,26 +36,38 @@ public:
     size_t count = 0;
 };
 
-// The sample with its length fields as start codes, or false when it is malformed: its
-// lengths do not tile it, or 4 bytes or fewer are left where a unit begins (stray bytes,
-// or a length field with nothing behind it).
-bool Converted(const uint8_t* p, size_t n, std::vector<uint8_t>* out) {
-    out->assign(p, p + n);
+enum class Form {
+    kSound,      // whole units, nothing behind them
+    kStrayTail,  // whole units, then bytes that cannot hold one (1 to 4 stray bytes, or
+                 // empty units with such bytes behind them)
+    kMalformed,  // a length runs past the sample, or no whole unit that is not empty
+};
+
+// The sample's whole units up to the last one that is not empty, with their length
+// fields as start codes, and what the sample is. An empty sample counts as malformed
+// here: it has no unit of its own to deliver.
+Form Converted(const uint8_t* p, size_t n, std::vector<uint8_t>* out) {
+    out->clear();
     size_t pos = 0;
-    while (pos < n) {
-        if (n - pos <= 4)
-            return false;
+    size_t wholeEnd = 0;
+    size_t wantSize = 0;
+    while (n - pos > 4) {
         const size_t unit = (size_t{p[pos]} << 24) | (size_t{p[pos + 1]} << 16) |
                             (size_t{p[pos + 2]} << 8) | p[pos + 3];
         if (unit > n - pos - 4)
-            return false;
-        (*out)[pos] = 0;
-        (*out)[pos + 1] = 0;
-        (*out)[pos + 2] = 0;
-        (*out)[pos + 3] = 1;
+            return Form::kMalformed;
+        out->insert(out->end(), {0, 0, 0, 1});
+        out->insert(out->end(), p + pos + 4, p + pos + 4 + unit);
         pos += 4 + unit;
+        if (unit != 0) {
+            wholeEnd = pos;
+            wantSize = out->size();
+        }
     }
-    return n > 0;
+    out->resize(wantSize);
+    if (wholeEnd == 0)
+        return Form::kMalformed;
+    return wholeEnd == n ? Form::kSound : Form::kStrayTail;
 }
 
 }  // namespace
@@ -98,16 +112,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t r = t->Transcode(sample, sample + s, &props);
         Check(sink.count <= before + 1);
         std::vector<uint8_t> want;
-        const bool sound = Converted(sample, s, &want);
+        const Form form = Converted(sample, s, &want);
+        // Every sample with a whole unit is delivered.
+        Check(form == Form::kMalformed || sink.count == before + 1);
         if (sink.count == before + 1) {
-            Check(r == 1);
-            // The output ends in the converted sample; anything in front is stored sets.
-            Check(sound || s == 0);
+            // A sound sample answers 1, and so does an empty one that took the stored sets
+            // out alone; stray bytes are left out and answered -1.
+            Check(r == ((form == Form::kSound || s == 0) ? 1 : -1));
+            // The output ends in the converted whole units; anything in front is stored
+            // sets.
+            Check(form != Form::kMalformed || s == 0);
             Check(sink.last.size() >= want.size());
             Check(want.empty() || std::memcmp(sink.last.data() + sink.last.size() - want.size(),
                                               want.data(), want.size()) == 0);
         } else {
-            Check(!sound);  // only a malformed sample is dropped
+            // Only a sample without a whole unit is dropped, and that is reported.
+            Check(r == -1 || s == 0);
         }
     }
     Check(t->EndOfStream() == 1);

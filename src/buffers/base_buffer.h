@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 
 #include "platform/vt_platform.h"
 
@@ -17,6 +18,14 @@
 #else
 #define VT_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
 #endif
+
+// The formatter behind Format and AppendFormat (vsnprintf semantics: a null target
+// with no room counts, a negative answer is a formatting error). nullptr restores the
+// platform's: mingw's C99 formatter on Windows, the C library's elsewhere. Answers the
+// previous one. Tests inject formatting errors with it, which mingw's formatter never
+// reports for text it cannot convert.
+using BufferFormatFn = int (*)(char* dst, size_t room, const char* fmt, va_list args);
+BufferFormatFn SetBufferFormatHook(BufferFormatFn hook);
 
 class CBaseBuffer {
 public:

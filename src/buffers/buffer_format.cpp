@@ -9,12 +9,18 @@ namespace {
 
 // msvcrt's _vsnprintf answers -1 for a NULL, 0-byte target instead of the length, so
 // the Windows build uses mingw's C99 formatter, which counts as the host's does.
-int FormatInto(char* dst, size_t room, const char* fmt, va_list args) {
+int PlatformFormat(char* dst, size_t room, const char* fmt, va_list args) {
 #ifdef __MINGW32__
     return __mingw_vsnprintf(dst, room, fmt, args);
 #else
     return std::vsnprintf(dst, room, fmt, args);
 #endif
+}
+
+BufferFormatFn g_format = PlatformFormat;
+
+int FormatInto(char* dst, size_t room, const char* fmt, va_list args) {
+    return g_format(dst, room, fmt, args);
 }
 
 int CountFormatted(const char* fmt, va_list args) {
@@ -26,6 +32,12 @@ int CountFormatted(const char* fmt, va_list args) {
 }
 
 }  // namespace
+
+BufferFormatFn SetBufferFormatHook(BufferFormatFn hook) {
+    BufferFormatFn previous = g_format;
+    g_format = hook ? hook : PlatformFormat;
+    return previous;
+}
 
 HRESULT CBaseBuffer::Format(const char* fmt, ...) {
     va_list args;

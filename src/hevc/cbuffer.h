@@ -45,8 +45,9 @@ public:
     int32_t Reserve(int32_t count);
     // Appends [begin, end); an empty or reversed range appends nothing and is no failure.
     int32_t AppendRange(const BYTE* begin, const BYTE* end);
-    // Enlarges the block by twice the shortfall, never beyond kCBufferMaxCapacity. On
-    // failure the block, content and capacity stay and the answer is kTranscodeFailed.
+    // Enlarges the block by twice the shortfall or by its own capacity, whichever is
+    // more, never beyond kCBufferMaxCapacity. On failure the block, content and capacity
+    // stay and the answer is kTranscodeFailed.
     int32_t Grow(int32_t shortfall);
     // One WritePacket call on the sink (none without a sink). Without properties: stream
     // 0, zero times, flags 0, picture type 6.

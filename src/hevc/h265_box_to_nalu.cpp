@@ -19,6 +19,26 @@ uint32_t ReadBigEndian32(const BYTE* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
 }
 
+// The end of the last whole unit in [begin, end) that is not empty. What is left behind
+// it could not hold a unit: 1 to 4 stray bytes, or empty units (bare length fields,
+// which the conversion to start codes refuses at the end of a sample) with such bytes
+// behind them. Null when a length field runs past end.
+const BYTE* EndOfWholeUnits(const BYTE* begin, const BYTE* end) {
+    const BYTE* p = begin;
+    const BYTE* wholeEnd = begin;
+    while (static_cast<size_t>(end - p) > kLengthFieldBytes) {
+        const uint32_t length = ReadBigEndian32(p);
+        if (length > static_cast<size_t>(end - p) - kLengthFieldBytes) {
+            return nullptr;
+        }
+        p += kLengthFieldBytes + length;
+        if (length != 0) {
+            wholeEnd = p;
+        }
+    }
+    return wholeEnd;
+}
+
 }  // namespace
 
 bool ContainsParameterSets(const BYTE* begin, const BYTE* end) {
@@ -102,19 +122,29 @@ int32_t CH265BoxToNaluTranscoder::SetSequenceHeader(const BYTE* data, LONG lengt
 
 int32_t CH265BoxToNaluTranscoder::Transcode(const BYTE* begin, const BYTE* end,
                                             cMediaSampleContainer* props) {
+    const bool empty = !begin || !end || end <= begin;
+    const BYTE* whole = empty ? end : EndOfWholeUnits(begin, end);
     if (!m_bHeaderSent) {
         if (!ContainsParameterSets(begin, end)) {
             m_Output.Append(m_SequenceHeader.Data(), m_SequenceHeader.Size());
         }
         m_bHeaderSent = true;
     }
-    if (m_Output.AppendRange(begin, end) != kTranscodeDone) {
+    if (!empty && (!whole || whole == begin)) {
+        // Lengths that overrun the sample, or no whole unit at all: nothing to deliver.
+        m_Output.Reset();
+        return kTranscodeFailed;
+    }
+    if (m_Output.AppendRange(begin, whole) != kTranscodeDone) {
         // A sample that is not wholly in the buffer would leave with broken lengths.
         m_Output.Reset();
         return kTranscodeFailed;
     }
     static_cast<cMediaSampleContainer&>(m_Output) = props ? *props : cMediaSampleContainer();
-    return m_Output.Flush();
+    const int32_t flushed = m_Output.Flush();
+    // 1 to 4 stray bytes behind the last whole unit are left out, and the sample still
+    // counts as malformed.
+    return whole == end ? flushed : kTranscodeFailed;
 }
 
 int32_t CH265BoxToNaluTranscoder::EndOfStream() {

@@ -27,8 +27,9 @@ public:
     // without a start code.
     int32_t SetSequenceHeader(const BYTE* data, LONG length) override;
     // One output sample with the caller's properties (zero when props is null).
-    // kTranscodeFailed when the sample was dropped: its length fields were malformed or
-    // its bytes could not be stored.
+    // kTranscodeFailed when the sample was dropped (its length fields overrun it, it holds
+    // no whole unit, or its bytes could not be stored) and when 1 to 4 stray bytes
+    // followed its last whole unit: its whole units then go out without them.
     int32_t Transcode(const BYTE* begin, const BYTE* end, cMediaSampleContainer* props) override;
     int32_t EndOfStream() override;
     // Also discards the stored parameter sets.

@@ -41,15 +41,32 @@ private:
     CBufferReallocFn previous_;
 };
 
-TEST(CBuffer, GrowsByTwiceTheShortfall) {
-    cBuffer b(16);
-    const Bytes sixteen(16, 0xAB);
-    ASSERT_EQ(b.Append(sixteen.data(), 16), 1);
-    EXPECT_EQ(b.Capacity(), 16);
-    const Bytes ten(10, 0xCD);
-    ASSERT_EQ(b.Append(ten.data(), 10), 1);
-    EXPECT_EQ(b.Capacity(), 16 + 2 * 10);  // 36: the buffer grows by twice what is missing
-    EXPECT_EQ(Content(b), Cat({sixteen, ten}));
+// A buffer that must grow takes twice its shortfall or its own capacity again, whichever
+// is more: small appends double it, a large one gets room for twice what is missing.
+TEST(CBuffer, GrowsByTwiceTheShortfallButAtLeastDoubles) {
+    struct Case {
+        const char* name;
+        int32_t capacity;
+        int32_t shortfall;
+        int32_t grown;  // capacity + max(2 x shortfall, capacity)
+    };
+    const Case kCases[] = {
+        {"one byte short doubles", 16, 1, 32},                   // 16 + max(2, 16)
+        {"half the capacity short doubles", 16, 8, 32},          // 16 + max(16, 16)
+        {"ten bytes short takes twice ten", 16, 10, 36},         // 16 + max(20, 16)
+        {"a large shortfall takes twice itself", 16, 100, 216},  // 16 + max(200, 16)
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        cBuffer b(k.capacity);
+        const Bytes full(size_t(k.capacity), 0xAB);
+        ASSERT_EQ(b.Append(full.data(), k.capacity), 1);
+        EXPECT_EQ(b.Capacity(), k.capacity);
+        const Bytes more(size_t(k.shortfall), 0xCD);
+        ASSERT_EQ(b.Append(more.data(), k.shortfall), 1);
+        EXPECT_EQ(b.Capacity(), k.grown);
+        EXPECT_EQ(Content(b), Cat({full, more}));
+    }
 }
 
 // A picture that arrives in one-byte pieces must not cost a reallocation per byte.

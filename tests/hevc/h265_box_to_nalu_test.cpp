@@ -126,10 +126,7 @@ TEST(BoxToNalu, MalformedSamplesAreDroppedAndTheNextConverts) {
         {"a single zero length field", {0, 0, 0, 0}},
         {"a length past the end", {0, 0, 0, 9, 0x02, 0x01}},
         {"fewer than four bytes", {0, 0, 1}},
-        // Stray bytes after the last unit could not hold one: the whole sample is
-        // malformed, not passed on unconverted behind its units.
-        {"three stray bytes after a unit", Cat({Lp(kTrail), {0xAB, 0xCD, 0xEF}})},
-        {"four stray bytes after a unit", Cat({Lp(kTrail), {0, 0, 0, 0}})},
+        {"a whole unit, then a length past the end", Cat({Lp(kTrail), {0, 0, 0, 9, 0x02}})},
     };
     for (const Case& k : kCases) {
         SCOPED_TRACE(k.name);
@@ -140,6 +137,40 @@ TEST(BoxToNalu, MalformedSamplesAreDroppedAndTheNextConverts) {
         EXPECT_EQ(r.Feed(Lp(kTrail)), 1);
         ASSERT_EQ(r.sink.packets.size(), 1u);
         EXPECT_EQ(r.sink.packets[0].data, Ab(kTrail));
+    }
+}
+
+// Stray bytes behind the last whole unit are too short to hold one: the whole units go
+// out, with the stored sets in front when they are due, and only the stray bytes are
+// left out; the answer still tells of a malformed sample.
+TEST(BoxToNalu, StrayTrailingBytesAreLeftOutAndTheUnitsDelivered) {
+    struct Case {
+        const char* name;
+        Bytes sample;
+        Bytes units;  // what is delivered behind the stored sets
+    };
+    const Case kCases[] = {
+        // 00 00 00 02 | 26 01 | 11: one IDR slice unit of two bytes and one stray byte.
+        {"one stray byte behind a two-byte unit",
+         {0, 0, 0, 2, 0x26, 0x01, 0x11},
+         {0, 0, 0, 1, 0x26, 0x01}},
+        {"three stray bytes after a unit", Cat({Lp(kIdr), {0xAB, 0xCD, 0xEF}}), Ab(kIdr)},
+        {"a zero length field with nothing behind it", Cat({Lp(kIdr), {0, 0, 0, 0}}), Ab(kIdr)},
+        {"two units and two stray bytes", Cat({Lp(kIdr), Lp(kTrail), {0, 0}}),
+         Cat({Ab(kIdr), Ab(kTrail)})},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        Harness r(kSets);
+        EXPECT_EQ(r.Feed(k.sample, true), -1);
+        ASSERT_EQ(r.sink.packets.size(), 1u);
+        EXPECT_EQ(r.sink.packets[0].data, Cat({kSets, k.units}));
+        EXPECT_EQ(r.sink.packets[0].flags, SAMPLE_FLAG_SYNCPOINT);
+        EXPECT_EQ(r.sink.packets[0].pictureType, 1u);
+        // The sets went with that sample; the next one, no sync point, goes without.
+        EXPECT_EQ(r.Feed(Lp(kTrail)), 1);
+        ASSERT_EQ(r.sink.packets.size(), 2u);
+        EXPECT_EQ(r.sink.packets[1].data, Ab(kTrail));
     }
 }
 

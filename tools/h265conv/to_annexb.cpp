@@ -35,7 +35,7 @@ int RunToAnnexB(const std::string& in, const std::string& out) {
 
     // Counted from the transcoder's answers, not from the output: an empty sample gives no
     // output and is no fault.
-    size_t dropped = 0;
+    size_t malformed = 0;
     for (const h265s::Sample& sample : file.samples) {
         cMediaSampleContainer props;
         bool sync = (sample.flags & h265s::kFlagSyncPoint) != 0;
@@ -52,7 +52,7 @@ int RunToAnnexB(const std::string& in, const std::string& out) {
             transcoder.OnSyncPoint();
         const BYTE* data = sample.data.data();
         if (transcoder.Transcode(data, data + sample.data.size(), &props) == kTranscodeFailed)
-            ++dropped;
+            ++malformed;
     }
     transcoder.EndOfStream();
     bool written = sink.ok();
@@ -60,10 +60,10 @@ int RunToAnnexB(const std::string& in, const std::string& out) {
         written = false;
     if (!written)
         return Fail("cannot write " + out);
-    if (dropped != 0) {
-        return Fail(in + ": " + std::to_string(dropped) + " of " +
-                    std::to_string(file.samples.size()) +
-                    " samples were dropped (malformed length fields, or no memory for them)");
+    if (malformed != 0) {
+        return Fail(
+            in + ": " + std::to_string(malformed) + " of " + std::to_string(file.samples.size()) +
+            " samples were malformed or not stored (stray bytes left out, broken lengths dropped)");
     }
     return 0;
 }
