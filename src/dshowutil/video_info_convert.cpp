@@ -18,6 +18,7 @@ struct VideoInfoPlan {
     ULONG length;         // of the new block
     BOOL withTrailing;    // the VIDEOINFOHEADER2 trailing data follows the header
     ULONG sequenceBytes;  // MPEG2VIDEOINFO bytes from 132 on, appended behind the header
+    bool mpeg2;
 };
 
 bool SourceHeaderFits(const VIDEOINFOHEADER2* src, ULONG srcSize) {
@@ -44,17 +45,20 @@ HRESULT PlanVideoInfo(const BYTE* block, ULONG size, bool mpeg2, VideoInfoPlan* 
         plan->length = size - kVideoInfo2Extra;
         plan->withTrailing = size > kVideoInfo2Size;
         plan->sequenceBytes = 0;
+        plan->mpeg2 = false;
         if (!FillFits(plan->length, src, size, plan->withTrailing)) {
             return VFW_E_INVALID_MEDIA_TYPE;
         }
         return S_OK;
     }
     plan->sequenceBytes = size - kMpeg2SequenceHeaderOffset;
+    plan->mpeg2 = true;
     plan->length = plan->sequenceBytes + kVideoInfoSize;
     plan->withTrailing = FALSE;
-    // The area from byte 132 on becomes the header's extension; a header of its own
-    // beyond 40 bytes would then claim more bytes than the new block holds.
-    if (src->bmiHeader.biSize != kBitmapHeaderSize) {
+    // The header is read as the 40 bytes the layout gives it: the MPEG-2 fields follow
+    // it at byte 112, so a larger biSize (commonly 40 plus the codec data) names no
+    // bytes of its own. It must still fit the block.
+    if (!SourceHeaderFits(src, size)) {
         return VFW_E_INVALID_MEDIA_TYPE;
     }
     return S_OK;
@@ -67,7 +71,10 @@ void WriteVideoInfo(BYTE* dst, ULONG dstSize, const BYTE* src, ULONG srcSize,
                                 srcSize, correctAspect, plan.withTrailing);
     if (plan.sequenceBytes > 0) {
         std::memcpy(dst + kVideoInfoSize, src + kMpeg2SequenceHeaderOffset, plan.sequenceBytes);
-        vih->bmiHeader.biSize += plan.sequenceBytes;
+    }
+    if (plan.mpeg2) {
+        // The area from byte 132 on becomes the extension of a 40-byte header.
+        vih->bmiHeader.biSize = kBitmapHeaderSize + plan.sequenceBytes;
     }
 }
 

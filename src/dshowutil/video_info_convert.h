@@ -16,9 +16,10 @@ uint64_t VideoInfo2TrailingBytes(const BITMAPINFOHEADER* header);
 // FORMAT_MPEG2Video (at least 132 bytes) becomes a VIDEOINFOHEADER with everything
 // from its byte 132 on right behind the header, counted in biSize. When memory for
 // the shorter block runs out the old block is kept and the result written into it.
+// An MPEG2VIDEOINFO header is read as 40 bytes whatever its biSize, and its new biSize
+// is 40 plus the bytes appended behind it.
 // VFW_E_INVALID_MEDIA_TYPE for short blocks, for headers under 40 bytes or past the
-// block (an MPEG2VIDEOINFO header must be 40 bytes), and for trailing data that does
-// not fit; E_POINTER without a block;
+// block, and for trailing data that does not fit; E_POINTER without a block;
 // E_INVALIDARG for other format types; E_OUTOFMEMORY from the working copy. On
 // failure the type is unchanged.
 HRESULT ConvertToVideoInfo(CMediaType* mt, BOOL correctAspect);

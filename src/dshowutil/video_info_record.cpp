@@ -87,14 +87,22 @@ HRESULT GetVideoInfoHeader2(const AM_MEDIA_TYPE* mt, VideoInfo2Record* record, B
         }
         return S_OK;
     }
+    const BITMAPINFOHEADER* header =
+        reinterpret_cast<const BITMAPINFOHEADER*>(mt->pbFormat + kVideoInfo2HeaderOffset);
+    const bool palette = mt->formattype == FORMAT_VideoInfo2 && withPalette &&
+                         HasPaletteTail(header) && HasCompletePalette(mt);
+    if (palette && (header->biSize < kBitmapHeaderSize ||
+                    (uint64_t)kVideoInfo2HeaderOffset + header->biSize > mt->cbFormat)) {
+        return E_INVALIDARG;
+    }
     std::memcpy(&record->hdr, mt->pbFormat, kVideoInfo2Size);
-    if (mt->formattype == FORMAT_VideoInfo2 && withPalette && HasCompletePalette(mt)) {
-        const BITMAPINFOHEADER* header =
-            reinterpret_cast<const BITMAPINFOHEADER*>(mt->pbFormat + kVideoInfo2HeaderOffset);
-        if (!CopyPalette(&record->hdr.bmiHeader, sizeof(VideoInfo2Record) - kVideoInfo2HeaderOffset,
-                         header, mt->cbFormat - kVideoInfo2HeaderOffset)) {
-            return E_INVALIDARG;
-        }
+    if (palette) {
+        // The block and the record are both read as the layout gives them: the palette
+        // stands behind a 40-byte header, whatever biSize says.
+        const int entries = GetPaletteEntryCount(header);
+        std::memcpy(record->bmiColors, mt->pbFormat + kVideoInfo2Size,
+                    (size_t)entries * kPaletteEntrySize);
+        record->hdr.bmiHeader.biClrUsed = (DWORD)entries;
     }
     return S_OK;
 }

@@ -22,6 +22,8 @@ HRESULT GetVideoInfoHeader(const AM_MEDIA_TYPE* mt, VIDEOINFO* record, BOOL with
 // The format as a VIDEOINFOHEADER2 record: FORMAT_VideoInfo (at least 88 bytes) as
 // FillVideoInfo2FromVideoInfo; FORMAT_VideoInfo2 (at least 112) its first 112 bytes,
 // withPalette with a palette that the block holds all of; FORMAT_MPEG2Video (at least
-// 136) its leading VIDEOINFOHEADER2. E_INVALIDARG for shorter blocks, headers or
-// palettes that do not fit, and other format types; E_POINTER without a block.
+// 136) its leading VIDEOINFOHEADER2. The palette is read behind a 40-byte header, as
+// the layout places it, whatever biSize says (at least 40, inside the block).
+// E_INVALIDARG for shorter blocks, headers or palettes that do not fit, and other
+// format types; E_POINTER without a block.
 HRESULT GetVideoInfoHeader2(const AM_MEDIA_TYPE* mt, VideoInfo2Record* record, BOOL withPalette);

@@ -101,9 +101,32 @@ std::vector<Case> Cases() {
     cases.push_back({"MPEG2VIDEOINFO of exactly 132 bytes", FORMAT_MPEG2Video,
                      fb::Mpeg2(hevc, 0, {}), FALSE, S_OK, FORMAT_VideoInfo,
                      fb::Of(AsVideoInfo(hevc))});
-    Bytes mpeg2Wide = fb::Mpeg2(WithHeader(hevc, 0, fb::kHevc, 44), 30, sequence);
-    cases.push_back({"MPEG2VIDEOINFO header of 44 bytes", FORMAT_MPEG2Video, mpeg2Wide, FALSE,
-                     VFW_E_INVALID_MEDIA_TYPE, FORMAT_MPEG2Video, mpeg2Wide});
+    // An MPEG2VIDEOINFO header is read as 40 bytes whatever its biSize (the MPEG-2 fields
+    // follow it at byte 112); the new biSize is 40 + 30, the appended area.
+    VIDEOINFOHEADER2 hevcCounted = WithHeader(hevc, 0, fb::kHevc, 40 + 30);
+    cases.push_back({"MPEG2VIDEOINFO whose biSize counts its 30 codec bytes", FORMAT_MPEG2Video,
+                     fb::Mpeg2(hevcCounted, 30, sequence), FALSE, S_OK, FORMAT_VideoInfo,
+                     fb::Of(AsVideoInfo(hevcCounted), sequence)});
+    VIDEOINFOHEADER2 hevc44 = WithHeader(hevc, 0, fb::kHevc, 44);
+    cases.push_back(
+        {"MPEG2VIDEOINFO header of 44 bytes", FORMAT_MPEG2Video, fb::Mpeg2(hevc44, 30, sequence),
+         FALSE, S_OK, FORMAT_VideoInfo,
+         fb::Of(AsVideoInfo(hevc44, [](VIDEOINFOHEADER& v) { v.bmiHeader.biSize = 70; }),
+                sequence)});
+    // 162 bytes: a header at 72 may reach byte 162, so biSize 90 fits and 91 does not.
+    VIDEOINFOHEADER2 hevc90 = WithHeader(hevc, 0, fb::kHevc, 90);
+    cases.push_back(
+        {"MPEG2VIDEOINFO header that ends with the block", FORMAT_MPEG2Video,
+         fb::Mpeg2(hevc90, 30, sequence), FALSE, S_OK, FORMAT_VideoInfo,
+         fb::Of(AsVideoInfo(hevc90, [](VIDEOINFOHEADER& v) { v.bmiHeader.biSize = 70; }),
+                sequence)});
+    Bytes mpeg2PastEnd = fb::Mpeg2(WithHeader(hevc, 0, fb::kHevc, 91), 30, sequence);
+    cases.push_back({"MPEG2VIDEOINFO header one byte past the block", FORMAT_MPEG2Video,
+                     mpeg2PastEnd, FALSE, VFW_E_INVALID_MEDIA_TYPE, FORMAT_MPEG2Video,
+                     mpeg2PastEnd});
+    Bytes mpeg2Short = fb::Mpeg2(WithHeader(hevc, 0, fb::kHevc, 39), 30, sequence);
+    cases.push_back({"MPEG2VIDEOINFO header under 40 bytes", FORMAT_MPEG2Video, mpeg2Short, FALSE,
+                     VFW_E_INVALID_MEDIA_TYPE, FORMAT_MPEG2Video, mpeg2Short});
 
     // 150-byte VIDEOINFOHEADER2 blocks whose header is 78 bytes: 38 bytes of extension.
     Bytes extension = fb::Pattern(38, 0x30);

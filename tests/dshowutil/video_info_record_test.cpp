@@ -118,6 +118,16 @@ TEST(VideoInfoRecordTest, GetVideoInfoHeader2) {
     rgb8Used.bmiHeader.biClrUsed = 256;
     Bytes palette256 = fb::Pattern(1024, 1);
     VIDEOINFOHEADER2 mpeg2Hdr = fb::VideoInfo2(720, 576, 0, fb::kHevc, 4, 3);
+    // A header of 44 bytes: the block and the record are read as 40-byte layouts, so the
+    // palette goes from byte 112 to bmiColors; the header is copied as it stands.
+    VIDEOINFOHEADER2 rgb8Wide = rgb8;
+    rgb8Wide.bmiHeader.biSize = 44;
+    VIDEOINFOHEADER2 rgb8WideUsed = rgb8Used;
+    rgb8WideUsed.bmiHeader.biSize = 44;
+    VIDEOINFOHEADER2 rgb8Short = rgb8;
+    rgb8Short.bmiHeader.biSize = 39;
+    VIDEOINFOHEADER2 rgb8PastEnd = rgb8;
+    rgb8PastEnd.bmiHeader.biSize = 1024 + 40 + 1;  // 72 + 1065 = 1137 > 1136
     struct Case {
         const char* name;
         GUID formattype;
@@ -130,6 +140,19 @@ TEST(VideoInfoRecordTest, GetVideoInfoHeader2) {
          Expected<VideoInfo2Record>(fb::Of(rgb4As2, palette16))},
         {"VIDEOINFOHEADER2 with palette", FORMAT_VideoInfo2, fb::Of(rgb8, palette256), S_OK,
          Expected<VideoInfo2Record>(fb::Of(rgb8Used, palette256))},
+        {"VIDEOINFOHEADER2 with a 44-byte header and its palette", FORMAT_VideoInfo2,
+         fb::Of(rgb8Wide, palette256), S_OK,
+         Expected<VideoInfo2Record>(fb::Of(rgb8WideUsed, palette256))},
+        {"VIDEOINFOHEADER2 palette under a header of 39 bytes",
+         FORMAT_VideoInfo2,
+         fb::Of(rgb8Short, palette256),
+         E_INVALIDARG,
+         {}},
+        {"VIDEOINFOHEADER2 palette under a header past the block",
+         FORMAT_VideoInfo2,
+         fb::Of(rgb8PastEnd, palette256),
+         E_INVALIDARG,
+         {}},
         {"MPEG2VIDEOINFO: its VIDEOINFOHEADER2", FORMAT_MPEG2Video,
          fb::Mpeg2(mpeg2Hdr, 4, fb::Pattern(4, 1)), S_OK,
          Expected<VideoInfo2Record>(fb::Of(mpeg2Hdr))},
