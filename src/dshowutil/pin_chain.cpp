@@ -25,6 +25,30 @@ IBaseFilter* OwnerOf(IPin* pin) {
     return info.pFilter;
 }
 
+// A connection recorded twice (a filter reached along two branches) is made once.
+bool IsConnectedTo(IPin* pin, IPin* peer) {
+    VtComPtr<IPin> connected;
+    return SUCCEEDED(pin->ConnectedTo(connected.Out())) && connected.Get() == peer;
+}
+
+// The filters whose pins are being walked, from the one being walked up to the first.
+struct WalkPath {
+    IBaseFilter* filter;
+    const WalkPath* up;
+};
+
+bool IsOnPath(const WalkPath* path, IBaseFilter* filter) {
+    for (; path != nullptr; path = path->up) {
+        if (path->filter == filter) {
+            return true;
+        }
+    }
+    return false;
+}
+
+HRESULT CollectFrom(IBaseFilter* filter, PinChainEntry* entries, int* count, int capacity,
+                    const WalkPath* up);
+
 }  // namespace
 
 void ReleasePinChain(PinChainEntry* entries, int count) {
@@ -45,16 +69,28 @@ HRESULT CollectDownstreamConnections(IBaseFilter* filter, PinChainEntry* entries
     if (filter == nullptr || entries == nullptr || count == nullptr) {
         return E_POINTER;
     }
+    return CollectFrom(filter, entries, count, capacity, nullptr);
+}
+
+namespace {
+
+HRESULT CollectFrom(IBaseFilter* filter, PinChainEntry* entries, int* count, int capacity,
+                    const WalkPath* up) {
+    const WalkPath here = {filter, up};
     VtComPtr<IEnumPins> pins;
     if (FAILED(filter->EnumPins(pins.Out())) || !pins) {
         return E_OUTOFMEMORY;
     }
     HRESULT result = S_OK;
+    const int start = *count;
     for (;;) {
         VtComPtr<IPin> pin;
         HRESULT hr = pins->Next(1, pin.Out(), nullptr);
         if (hr == VFW_E_ENUM_OUT_OF_SYNC) {
-            // The pin set changed under the walk: start it over.
+            // The pin set changed under the walk: start it over, without what this walk
+            // had recorded, which it records again.
+            ReleasePinChain(entries + start, *count - start);
+            *count = start;
             pins->Reset();
             continue;
         }
@@ -85,14 +121,21 @@ HRESULT CollectDownstreamConnections(IBaseFilter* filter, PinChainEntry* entries
         e.peer = peer.Detach();
         e.peerRefs = 1;
         ++*count;
-        if (e.peerFilter != nullptr &&
-            CollectDownstreamConnections(e.peerFilter, entries, count, capacity) == S_FALSE) {
+        if (e.peerFilter == nullptr) {
+            continue;
+        }
+        // A circular graph would be walked round until the table is full, as deep in
+        // calls as it has entries: no table holds it, so the walk ends here.
+        if (IsOnPath(&here, e.peerFilter) ||
+            CollectFrom(e.peerFilter, entries, count, capacity, &here) == S_FALSE) {
             result = S_FALSE;
             break;
         }
     }
     return result;
 }
+
+}  // namespace
 
 HRESULT BuildPinChain(IPin* pin, PinChainEntry* entries, int* count, int capacity) {
     if (pin == nullptr || entries == nullptr || count == nullptr) {
@@ -118,7 +161,10 @@ HRESULT BuildPinChain(IPin* pin, PinChainEntry* entries, int* count, int capacit
         first.peerRefs = 1;
         if (first.peerFilter != nullptr) {
             first.peerFilterRefs = 1;
-            return CollectDownstreamConnections(first.peerFilter, entries, count, capacity);
+            const WalkPath start = {first.filter, nullptr};
+            return IsOnPath(&start, first.peerFilter)
+                       ? S_FALSE
+                       : CollectFrom(first.peerFilter, entries, count, capacity, &start);
         }
     }
     // Nothing downstream to reconnect.
@@ -150,14 +196,20 @@ HRESULT ReconnectPinChain(IGraphBuilder* graph, const AM_MEDIA_TYPE* pmt, PinCha
     if (count < 1) {
         return E_INVALIDARG;
     }
+    HRESULT result = S_OK;
     for (int i = 0; i < count; ++i) {
         PinChainEntry& e = entries[i];
-        if (e.pin == nullptr || e.peer == nullptr) {
+        if (e.pin == nullptr || e.peer == nullptr || IsConnectedTo(e.pin, e.peer)) {
             continue;
         }
-        if (FAILED(graph->ConnectDirect(e.pin, e.peer, i == 0 ? pmt : nullptr))) {
-            graph->Connect(e.pin, e.peer);
+        if (SUCCEEDED(graph->ConnectDirect(e.pin, e.peer, i == 0 ? pmt : nullptr))) {
+            continue;
+        }
+        // The rest of the chain is still connected again as far as it goes.
+        HRESULT hr = graph->Connect(e.pin, e.peer);
+        if (FAILED(hr) && SUCCEEDED(result)) {
+            result = hr;
         }
     }
-    return S_OK;
+    return result;
 }

@@ -26,12 +26,15 @@ constexpr int kPinChainCapacity = 16384;
 // caller sets *count to 0. When the pin has no peer, or the peer no filter, entry 0
 // is released at once and *count is 1. E_FAIL when the pin names no filter. Never
 // writes beyond `capacity` entries: a graph with more connections downstream is
-// recorded up to the table's end and answered S_FALSE.
+// recorded up to the table's end and answered S_FALSE, as is a circular graph.
 HRESULT BuildPinChain(IPin* pin, PinChainEntry* entries, int* count, int capacity);
 
 // Appends, depth-first, every connected output pin of `filter` and of each filter
 // downstream of it: each branch is recorded in full before the next output pin of
-// the same filter. S_FALSE when the table filled up first.
+// the same filter. When the filter's pins change under the walk, what this walk had
+// appended is released and the walk starts over. S_FALSE when the table filled up
+// first, or when a connection leads back to a filter on the walk's own path (a
+// circular graph, which no table holds).
 HRESULT CollectDownstreamConnections(IBaseFilter* filter, PinChainEntry* entries, int* count,
                                      int capacity);
 
@@ -40,7 +43,9 @@ HRESULT DisconnectPinChain(PinChainEntry* entries, int count);
 
 // Connects every entry holding both pins again, in order: entry 0 directly with
 // `pmt`, the later ones directly with no type; each falls back to IGraphBuilder's
-// Connect, which may add filters between. The single results are not reported.
+// Connect, which may add filters between. An entry whose pins are already connected
+// to each other (recorded twice) is done. A connection that fails does not stop the
+// rest; the answer is the first failure, else S_OK.
 HRESULT ReconnectPinChain(IGraphBuilder* graph, const AM_MEDIA_TYPE* pmt, PinChainEntry* entries,
                           int count);
 

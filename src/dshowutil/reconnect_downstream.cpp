@@ -12,6 +12,7 @@
 namespace {
 
 constexpr DWORD kStateWaitMs = 1000;
+const HRESULT kChainDoesNotFit = HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
 
 // Releases the references of every entry the chain recorded, on every path out.
 class PinChainTable {
@@ -29,11 +30,47 @@ private:
     int m_count = 0;
 };
 
-void RunGraph(IGraphBuilder* graph) {
-    VtComPtr<IMediaControl> control;
-    if (SUCCEEDED(graph->QueryInterface(IID_IMediaControl, control.OutVoid()))) {
-        control->Run();
+// Puts a graph back into the state it had: running or paused again; a stopped graph
+// stays as it is.
+HRESULT RestoreState(IMediaControl* control, OAFilterState previous) {
+    if (previous == State_Running) {
+        return control->Run();
     }
+    if (previous == State_Paused) {
+        return control->Pause();
+    }
+    return S_OK;
+}
+
+HRESULT RestoreState(IGraphBuilder* graph, OAFilterState previous) {
+    if (previous == State_Stopped) {
+        return S_OK;
+    }
+    VtComPtr<IMediaControl> control;
+    HRESULT hr = graph->QueryInterface(IID_IMediaControl, control.OutVoid());
+    if (FAILED(hr)) {
+        return hr;
+    }
+    return RestoreState(control.Get(), previous);
+}
+
+// Records, breaks and makes again the chain downstream of `pin` in a stopped graph.
+HRESULT ReconnectStopped(IGraphBuilder* graph, IPin* pin, const AM_MEDIA_TYPE* pmt) {
+    PinChainTable table;
+    if (table.Entries() == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    HRESULT hr = BuildPinChain(pin, table.Entries(), table.Count(), kPinChainCapacity);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (hr == S_FALSE) {
+        // Only part of the chain was recorded (a circular graph never fits): breaking
+        // it would lose connections that could not be made again.
+        return kChainDoesNotFit;
+    }
+    DisconnectPinChain(table.Entries(), table.CountValue());
+    return ReconnectPinChain(graph, pmt, table.Entries(), table.CountValue());
 }
 
 }  // namespace
@@ -42,44 +79,30 @@ HRESULT ReconnectDownstream(IGraphBuilder* graph, IPin* pin, const AM_MEDIA_TYPE
     if (graph == nullptr || pin == nullptr) {
         return E_POINTER;
     }
-    bool wasRunning = false;
+    OAFilterState previous = State_Stopped;
     {
         VtComPtr<IMediaControl> control;
         if (FAILED(graph->QueryInterface(IID_IMediaControl, control.OutVoid()))) {
             return E_NOINTERFACE;
         }
-        OAFilterState state = State_Stopped;
-        control->GetState(kStateWaitMs, &state);
-        if (state != State_Stopped) {
-            wasRunning = state == State_Running;
+        // A state that cannot be read is no state to pull pins in: nothing changes.
+        HRESULT hr = control->GetState(kStateWaitMs, &previous);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        if (previous != State_Stopped) {
             control->Stop();
         }
-        state = State_Stopped;
-        control->GetState(kStateWaitMs, &state);
-        if (state != State_Stopped) {
-            return VFW_E_NOT_STOPPED;
+        OAFilterState state = State_Stopped;
+        hr = control->GetState(kStateWaitMs, &state);
+        if (FAILED(hr) || state != State_Stopped) {
+            RestoreState(control.Get(), previous);
+            return FAILED(hr) ? hr : VFW_E_NOT_STOPPED;
         }
     }
-    PinChainTable table;
-    if (table.Entries() == nullptr) {
-        if (wasRunning) {
-            RunGraph(graph);
-        }
-        return E_OUTOFMEMORY;
-    }
-    if (BuildPinChain(pin, table.Entries(), table.Count(), kPinChainCapacity) == E_FAIL) {
-        // Nothing was touched: the graph goes back to the state it had.
-        if (wasRunning) {
-            RunGraph(graph);
-        }
-        return E_FAIL;
-    }
-    DisconnectPinChain(table.Entries(), table.CountValue());
-    ReconnectPinChain(graph, pmt, table.Entries(), table.CountValue());
-    if (wasRunning) {
-        RunGraph(graph);
-    }
-    return S_OK;
+    HRESULT hr = ReconnectStopped(graph, pin, pmt);
+    HRESULT restored = RestoreState(graph, previous);
+    return FAILED(hr) ? hr : FAILED(restored) ? restored : S_OK;
 }
 
 HRESULT ReconnectDownstreamPins(IGraphBuilder* graph, IPin* pin, const AM_MEDIA_TYPE* pmt) {

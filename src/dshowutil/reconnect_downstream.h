@@ -1,9 +1,7 @@
 // Rebuilding every connection downstream of an output pin, typically after its
 // media type changed: the chain is recorded, broken and connected again in the same
 // order, the first connection with the new type. The graph is stopped for the
-// operation and runs again afterwards only when it was running; a paused graph ends
-// stopped. Single connections that fail are not reported (S_OK all the same), so a
-// caller that must know looks at the pins afterwards.
+// operation and put back into the state it had (running or paused) on every way out.
 #pragma once
 
 #include <windows.h>
@@ -11,9 +9,13 @@
 
 class CBasePin;
 
-// E_POINTER for a null graph or pin, E_NOINTERFACE without IMediaControl,
-// VFW_E_NOT_STOPPED when the graph does not stop, E_OUTOFMEMORY without room for
-// the chain, E_FAIL when the pin names no filter; nothing has changed then.
+// Refusals with nothing disconnected: E_POINTER for a null graph or pin, E_NOINTERFACE
+// without IMediaControl, GetState's failure, VFW_E_NOT_STOPPED when the graph does not
+// stop, E_OUTOFMEMORY without room for the chain, E_FAIL when the pin names no
+// filter, HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER) when the chain has more
+// connections than the table holds (as a circular graph has). A connection that cannot
+// be made again answers the first such failure; the rest of the chain is connected
+// again all the same. Otherwise a failure to restore the graph's state, else S_OK.
 HRESULT ReconnectDownstream(IGraphBuilder* graph, IPin* pin, const AM_MEDIA_TYPE* pmt);
 HRESULT ReconnectDownstreamPins(IGraphBuilder* graph, IPin* pin, const AM_MEDIA_TYPE* pmt);
 

@@ -18,6 +18,7 @@ public:
     ULONG Refs() const { return m_refs; }
     int Stops() const { return m_stops; }
     int Runs() const { return m_runs; }
+    int Pauses() const { return m_pauses; }
     OAFilterState State() const { return m_state; }
 
     // IUnknown
@@ -59,7 +60,11 @@ public:
         m_state = State_Running;
         return S_OK;
     }
-    STDMETHODIMP Pause() override { return E_NOTIMPL; }
+    STDMETHODIMP Pause() override {
+        ++m_pauses;
+        m_state = State_Paused;
+        return S_OK;
+    }
     STDMETHODIMP Stop() override {
         ++m_stops;
         if (m_stoppable) {
@@ -84,6 +89,7 @@ private:
     ULONG m_refs = 1;
     int m_stops = 0;
     int m_runs = 0;
+    int m_pauses = 0;
 };
 
 inline STDMETHODIMP CFakeGraph::QueryInterface(REFIID riid, void** ppv) {

@@ -10,97 +10,12 @@
 #include "baseclasses/base_output_pin.h"
 #include "dshowutil/pin_chain.h"
 #include "fake_graph.h"
+#include "reconnect_fixture.h"
 #include "graph_fixture.h"
 
 namespace {
 
-ULONG RefCount(IUnknown* p) {
-    p->AddRef();
-    return p->Release();
-}
-
-// {6B1D2F40-8C52-4D3E-AF22-1E7A4C3B8D01}
-const CLSID kClsidTee = {
-    0x6b1d2f40, 0x8c52, 0x4d3e, {0xaf, 0x22, 0x1e, 0x7a, 0x4c, 0x3b, 0x8d, 0x01}};
-
-// One input and two outputs that offer the input's type; it never streams.
-class CTeeInput : public CBaseInputPin {
-public:
-    CTeeInput(CBaseFilter* filter, CCritSec* lock, HRESULT* phr)
-        : CBaseInputPin(TEXT("Tee input"), filter, lock, phr, L"In") {}
-    HRESULT CheckMediaType(const CMediaType* pmt) override {
-        return pmt->majortype == MEDIATYPE_Video ? S_OK : S_FALSE;
-    }
-};
-
-class CTeeOutput : public CBaseOutputPin {
-public:
-    CTeeOutput(CBaseFilter* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name,
-               const CTeeInput* input)
-        : CBaseOutputPin(TEXT("Tee output"), filter, lock, phr, name), m_input(input) {}
-    HRESULT CheckMediaType(const CMediaType* pmt) override {
-        return pmt->majortype == MEDIATYPE_Video ? S_OK : S_FALSE;
-    }
-    HRESULT GetMediaType(int position, CMediaType* pMediaType) override {
-        if (position < 0) {
-            return E_INVALIDARG;
-        }
-        if (position > 0 || !m_input->IsConnected()) {
-            return VFW_S_NO_MORE_ITEMS;
-        }
-        return pMediaType->Set(m_input->CurrentMediaType());
-    }
-    HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) override {
-        pRequest->cBuffers = 1;
-        pRequest->cbBuffer = 4096;
-        ALLOCATOR_PROPERTIES actual;
-        return pAlloc->SetProperties(pRequest, &actual);
-    }
-
-private:
-    const CTeeInput* const m_input;
-};
-
-class CTee : public CBaseFilter {
-public:
-    CTee() : CBaseFilter(TEXT("Tee"), nullptr, &m_lock, kClsidTee) {
-        HRESULT hr = S_OK;
-        m_in = new CTeeInput(this, &m_lock, &hr);
-        m_out1 = new CTeeOutput(this, &m_lock, &hr, L"Out1", m_in);
-        m_out2 = new CTeeOutput(this, &m_lock, &hr, L"Out2", m_in);
-    }
-    ~CTee() override {
-        delete m_out2;
-        delete m_out1;
-        delete m_in;
-    }
-    int GetPinCount() override { return 3; }
-    CBasePin* GetPin(int n) override {
-        CBasePin* pins[] = {m_in, m_out1, m_out2};
-        return n >= 0 && n < 3 ? pins[n] : nullptr;
-    }
-
-private:
-    CCritSec m_lock;
-    CTeeInput* m_in = nullptr;
-    CTeeOutput* m_out1 = nullptr;
-    CTeeOutput* m_out2 = nullptr;
-};
-
-class ReconnectTest : public GraphTest {
-protected:
-    // The reference counts of the three filters (their pins share them).
-    std::vector<ULONG> Counts() {
-        return {RefCount(m_sourceRef.Get()), RefCount(m_transformRef.Get()),
-                RefCount(m_sinkRef.Get())};
-    }
-    OAFilterState State() {
-        OAFilterState state = -1;
-        m_control->GetState(1000, &state);
-        return state;
-    }
-    GUID ConnectedSubtype(CBasePin* pin) { return pin->CurrentMediaType().subtype; }
-};
+using namespace reconnect_test;
 
 TEST_F(ReconnectTest, ChainIsRecordedInOrderWithItsReferences) {
     CMediaType typeA = VideoType(kFourccA, 64, 48);
@@ -162,7 +77,7 @@ struct StateCase {
 };
 const StateCase kStateCases[] = {
     {"stopped graph stays stopped", false, false, State_Stopped},
-    {"paused graph ends stopped", true, false, State_Stopped},
+    {"paused graph is paused again", true, false, State_Paused},
     {"running graph runs again", false, true, State_Running},
 };
 
@@ -328,34 +243,40 @@ TEST_F(ReconnectTest, GraphThatCannotBeControlledOrStoppedIsLeftAlone) {
         OAFilterState state;
         HRESULT expected;
         int stops;
+        int runs;  // the state it had is asked for again on the way out
+        int pauses;
     };
     const Case kCases[] = {
-        {"no IMediaControl", false, State_Running, E_NOINTERFACE, 0},
-        {"running graph that never stops", true, State_Running, VFW_E_NOT_STOPPED, 1},
-        {"paused graph that never stops", true, State_Paused, VFW_E_NOT_STOPPED, 1},
+        {"no IMediaControl", false, State_Running, E_NOINTERFACE, 0, 0, 0},
+        {"running graph that never stops", true, State_Running, VFW_E_NOT_STOPPED, 1, 1, 0},
+        {"paused graph that never stops", true, State_Paused, VFW_E_NOT_STOPPED, 1, 0, 1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         CFakeGraph graph(c.hasControl, c.state);
         EXPECT_EQ(c.expected, ReconnectDownstream(&graph, SourceOut(), &typeB));
         EXPECT_EQ(c.stops, graph.Stops());
-        EXPECT_EQ(0, graph.Runs());
+        EXPECT_EQ(c.runs, graph.Runs());
+        EXPECT_EQ(c.pauses, graph.Pauses());
+        EXPECT_EQ(c.state, graph.State());
         EXPECT_EQ(1u, graph.Refs()) << "the graph's interfaces all went back";
         EXPECT_EQ(typeA.subtype, ConnectedSubtype(m_sink->Pin())) << "no pin touched";
         EXPECT_EQ(before, Counts());
     }
 }
 
-TEST(ReconnectOrphanPin, PinWithoutFilterRestartsTheRunningGraphAndFails) {
+TEST(ReconnectOrphanPin, PinWithoutFilterRestoresTheGraphsStateAndFails) {
     struct Case {
         const char* name;
         OAFilterState state;
         OAFilterState after;
         int runs;
+        int pauses;
     };
     const Case kCases[] = {
-        {"running graph runs again", State_Running, State_Running, 1},
-        {"paused graph stays stopped", State_Paused, State_Stopped, 0},
+        {"running graph runs again", State_Running, State_Running, 1, 0},
+        {"paused graph is paused again", State_Paused, State_Paused, 0, 1},
+        {"stopped graph stays stopped", State_Stopped, State_Stopped, 0, 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -364,6 +285,7 @@ TEST(ReconnectOrphanPin, PinWithoutFilterRestartsTheRunningGraphAndFails) {
         EXPECT_EQ(E_FAIL, ReconnectDownstream(&graph, &pin, nullptr));
         EXPECT_EQ(c.after, graph.State());
         EXPECT_EQ(c.runs, graph.Runs());
+        EXPECT_EQ(c.pauses, graph.Pauses());
         EXPECT_EQ(1u, graph.Refs());
         EXPECT_EQ(1u, pin.Refs());
     }
