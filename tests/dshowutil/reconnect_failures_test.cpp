@@ -1,7 +1,7 @@
 // Downstream reconnection when things go wrong, in Wine's filter graph: a pin set that
-// changes under the walk, a circular graph, connections that cannot be made again, and
-// a graph whose state cannot be read. Failures are injected by a proxy that forwards
-// to Wine's graph.
+// changes under the walk, a circular graph, a connection reached along two branches,
+// connections that cannot be made again, and a graph whose state cannot be read. Failures are
+// injected by a proxy that forwards to Wine's graph.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -216,6 +216,44 @@ TEST_F(ReconnectTest, CircularGraphIsRefusedBeforeAnythingIsDisconnected) {
     DisconnectBasePin(tee->GetPin(1));  // opens the loop again before the graph looks
     ASSERT_EQ(S_OK, m_graph->RemoveFilter(joinRef.Get()));
     ASSERT_EQ(S_OK, m_graph->RemoveFilter(teeRef.Get()));
+}
+
+// source -> tee; tee Out1 -> join In1; tee Out2 -> join In2; join Out -> sink. The join
+// is reached along both branches, so its output is recorded twice; it is connected
+// again once, and the second entry finds it done.
+TEST_F(ReconnectTest, ConnectionReachedAlongTwoBranchesIsMadeOnce) {
+    CTee* tee = new CTee();
+    VtComPtr<IBaseFilter> teeRef(tee);
+    CJoin* join = new CJoin();
+    VtComPtr<IBaseFilter> joinRef(join);
+    ASSERT_EQ(S_OK, m_graph->AddFilter(teeRef.Get(), L"Tee"));
+    ASSERT_EQ(S_OK, m_graph->AddFilter(joinRef.Get(), L"Join"));
+    CMediaType typeA = VideoType(kFourccA, 64, 48);
+    ASSERT_EQ(S_OK, m_graph->ConnectDirect(SourceOut(), tee->GetPin(0), &typeA));
+    ASSERT_EQ(S_OK, m_graph->ConnectDirect(tee->GetPin(1), join->GetPin(0), nullptr));
+    ASSERT_EQ(S_OK, m_graph->ConnectDirect(tee->GetPin(2), join->GetPin(1), nullptr));
+    ASSERT_EQ(S_OK, m_graph->ConnectDirect(join->GetPin(2), SinkIn(), nullptr));
+    const ULONG teeBefore = RefCount(teeRef.Get());
+    const ULONG joinBefore = RefCount(joinRef.Get());
+    const std::vector<ULONG> before = Counts();
+
+    std::vector<PinChainEntry> entries(8);
+    int count = 0;
+    ASSERT_EQ(S_OK, BuildPinChain(SourceOut(), entries.data(), &count, 8));
+    ASSERT_EQ(5, count);
+    EXPECT_EQ(join->GetPin(2), entries[2].pin);
+    EXPECT_EQ(join->GetPin(2), entries[4].pin) << "recorded again along the second branch";
+    ReleasePinChain(entries.data(), count);
+
+    CMediaType typeB = VideoType(kFourccB, 32, 16);
+    EXPECT_EQ(S_OK, ReconnectDownstream(m_graph.Get(), SourceOut(), &typeB));
+    EXPECT_TRUE(ConnectedWith(join->GetPin(1), typeB.subtype));
+    EXPECT_TRUE(ConnectedWith(m_sink->Pin(), typeB.subtype));
+    EXPECT_EQ(teeBefore, RefCount(teeRef.Get()));
+    EXPECT_EQ(joinBefore, RefCount(joinRef.Get()));
+    EXPECT_EQ(before, Counts());
+    ASSERT_EQ(S_OK, m_graph->RemoveFilter(teeRef.Get()));
+    ASSERT_EQ(S_OK, m_graph->RemoveFilter(joinRef.Get()));
 }
 
 }  // namespace
