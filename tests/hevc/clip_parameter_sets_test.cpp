@@ -2,6 +2,7 @@
 // held against ffmpeg's trace_headers dump of the same clip.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,6 +147,67 @@ TEST(ClipParameterSets, MatchFfmpegTraceHeaders) {
         }
         EXPECT_GT(slices, 0);
     }
+}
+
+// The clip whose SPS carries both NAL and VCL HRD parameters: the dump holds two
+// different sub-layer sets, and the record holds the second, the VCL one, read at the
+// right bits (the elements after it match too, in MatchFfmpegTraceHeaders).
+TEST(ClipParameterSets, NalAndVclHrdKeepTheVclSet) {
+    bool haveStream = false, haveTrace = false;
+    const std::vector<uint8_t> stream = vt_test::ReadClipFile("hrd_nal_vcl", ".h265", &haveStream);
+    const std::vector<uint8_t> traceBytes =
+        vt_test::ReadClipFile("hrd_nal_vcl", ".trace.txt", &haveTrace);
+    ASSERT_TRUE(haveStream && haveTrace);
+    std::vector<TraceUnit> dumpUnits;
+    std::string error;
+    ASSERT_TRUE(ParseTraceHeadersDump(std::string(traceBytes.begin(), traceBytes.end()), &dumpUnits,
+                                      &error))
+        << error;
+    const TraceUnit* dump = nullptr;
+    for (const TraceUnit& u : dumpUnits) {
+        if (!u.inExtradata && u.nalUnitType == kSps) {
+            dump = &u;
+            break;
+        }
+    }
+    ASSERT_NE(nullptr, dump);
+    // Each of the three elements of the one CPB, NAL set first, then VCL set.
+    std::map<std::string, std::vector<int64_t>> sets;
+    for (const TraceElement& e : dump->elements) {
+        if (e.name == "nal_hrd_parameters_present_flag" ||
+            e.name == "vcl_hrd_parameters_present_flag" || e.name == "bit_rate_value_minus1[0]" ||
+            e.name == "cpb_size_value_minus1[0]" || e.name == "cbr_flag[0]") {
+            sets[e.name].push_back(e.value);
+        }
+    }
+    ASSERT_EQ(std::vector<int64_t>{1}, sets["nal_hrd_parameters_present_flag"]);
+    ASSERT_EQ(std::vector<int64_t>{1}, sets["vcl_hrd_parameters_present_flag"]);
+    for (const char* name :
+         {"bit_rate_value_minus1[0]", "cpb_size_value_minus1[0]", "cbr_flag[0]"}) {
+        ASSERT_EQ(2u, sets[name].size()) << name;
+        EXPECT_NE(sets[name][0], sets[name][1]) << name << ": the two sets differ";
+    }
+
+    const vt_test::NalUnitSpan* spsUnit = nullptr;
+    const std::vector<vt_test::NalUnitSpan> units =
+        vt_test::SplitAnnexB(stream, vt_test::EmptyUnits::kKept);
+    for (const vt_test::NalUnitSpan& u : units) {
+        if (u.size >= 2 && u.Type() == kSps) {
+            spsUnit = &u;
+            break;
+        }
+    }
+    ASSERT_NE(nullptr, spsUnit);
+    std::unique_ptr<H265SpsRecord> sps(new H265SpsRecord());
+    CRbspBitReader reader(spsUnit->data + 2, spsUnit->data + spsUnit->size);
+    ASSERT_EQ(S_OK, reader.ParseSps(sps.get()));
+    const H265HrdRecord& hrd = sps->vui.hrd_parameters;
+    EXPECT_EQ(1, hrd.nal_hrd_parameters_present_flag);
+    EXPECT_EQ(1, hrd.vcl_hrd_parameters_present_flag);
+    EXPECT_EQ(sets["bit_rate_value_minus1[0]"][1], hrd.sub_layer_hrd[0].bit_rate_value_minus1[0]);
+    EXPECT_EQ(sets["cpb_size_value_minus1[0]"][1], hrd.sub_layer_hrd[0].cpb_size_value_minus1[0]);
+    EXPECT_EQ(sets["cbr_flag[0]"][1], hrd.sub_layer_hrd[0].cbr_flag[0]);
+    EXPECT_EQ(0, sps->sps_extension_present_flag);
 }
 
 }  // namespace
