@@ -12,6 +12,7 @@
 #include <objidl.h>
 
 #include "persist/persistence.h"
+#include "persist/stream_format_reader.h"
 
 class CNXStreamPersistence : public CRefCountImpl<INXPersistence> {
 public:
@@ -25,14 +26,10 @@ public:
     HRESULT Write(const void* data, int size, const char* key, int kind, VARTYPE vt) override;
 
 private:
-    HRESULT ReadText(char* data, int size);
     HRESULT WriteText(const char* text);
 
     IStream* m_pStream = nullptr;
 };
-
-// UTF-16 counts from this one up are refused on writing and on reading.
-constexpr ULONG kMaxStreamTextUnits = 0x40000000;
 
 // Reads exactly n bytes; a stream that ends first answers HRESULT_FROM_WIN32
 // (ERROR_HANDLE_EOF).
