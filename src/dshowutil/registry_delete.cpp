@@ -1,0 +1,80 @@
+#include "dshowutil/registry_delete.h"
+
+#include <cstdlib>
+#include <cwchar>
+#include <vector>
+
+#include "atl/handles.h"
+#include "buffers/last_error.h"
+
+namespace {
+
+// Registry key names are at most 255 characters.
+constexpr DWORD kKeyNameSize = 256;
+
+bool IsEmptyName(const char* name) {
+    return name == nullptr || name[0] == '\0';
+}
+
+}  // namespace
+
+HRESULT DeleteRegKey(HKEY parent, const char* subkey) {
+    if (IsEmptyName(subkey)) {
+        return E_INVALIDARG;
+    }
+    int length = (int)strlen(subkey);
+    std::vector<wchar_t> wide((size_t)length + 1, L'\0');
+    if (MultiByteToWideChar(CP_THREAD_ACP, 0, subkey, length + 1, wide.data(), length + 1) == 0) {
+        return HResultFromLastError();
+    }
+    return HResultFromWin32Error((DWORD)RegDeleteKeyW(parent, wide.data()));
+}
+
+HRESULT RecursiveDeleteKey(HKEY parent, const char* subkey) {
+    // An empty name opens the parent itself: everything under it would go.
+    if (IsEmptyName(subkey)) {
+        return E_INVALIDARG;
+    }
+    VtRegKey key;
+    LONG e = RegOpenKeyExA(parent, subkey, 0, KEY_ALL_ACCESS, key.Out());
+    if (e != ERROR_SUCCESS) {
+        return HResultFromWin32Error((DWORD)e);
+    }
+    char* child = static_cast<char*>(std::malloc(kKeyNameSize));
+    if (child == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    for (;;) {
+        DWORD size = kKeyNameSize;
+        if (RegEnumKeyExA(key.Get(), 0, child, &size, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS) {
+            break;
+        }
+        HRESULT hr = RecursiveDeleteKey(key.Get(), child);
+        if (FAILED(hr)) {
+            std::free(child);
+            return hr;
+        }
+    }
+    std::free(child);
+    key.Close();
+    return DeleteRegKey(parent, subkey);
+}
+
+HRESULT RecursiveDeleteKeyW(const wchar_t* subkey) {
+    if (subkey == nullptr || subkey[0] == L'\0') {
+        return E_INVALIDARG;
+    }
+    int length = (int)wcslen(subkey);
+    std::vector<char> narrow(((size_t)length + 1) * 2, '\0');
+    if (WideCharToMultiByte(CP_THREAD_ACP, 0, subkey, length + 1, narrow.data(), (int)narrow.size(),
+                            nullptr, nullptr) == 0) {
+        return HResultFromLastError();
+    }
+    return RecursiveDeleteKey(HKEY_CLASSES_ROOT, narrow.data());
+}
+
+HRESULT DeleteMachineAndUserKey(const char* subkey) {
+    RecursiveDeleteKey(HKEY_LOCAL_MACHINE, subkey);
+    return RecursiveDeleteKey(HKEY_CURRENT_USER, subkey);
+}

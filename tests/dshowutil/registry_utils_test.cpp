@@ -1,0 +1,187 @@
+// Registry utilities in the private Wine prefix: each test starts from an empty key of
+// its own under HKEY_CURRENT_USER and checks the keys and values left behind.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "dshowutil/numbered_reg_strings.h"
+#include "dshowutil/registry_delete.h"
+#include "dshowutil/registry_values.h"
+
+namespace {
+
+constexpr char kRoot[] = "Software\\VornRegistryTests";
+
+// The REG_SZ values of a key by name, read with the platform's own calls.
+std::map<std::string, std::string> StringValues(HKEY key) {
+    std::map<std::string, std::string> out;
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        BYTE data[1024];
+        DWORD nameSize = sizeof(name), dataSize = sizeof(data), type = 0;
+        if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, data, &dataSize) !=
+            ERROR_SUCCESS) {
+            return out;
+        }
+        out[name] = type == REG_SZ ? std::string((const char*)data) : std::string("<other>");
+    }
+}
+
+bool KeyExists(HKEY root, const char* path) {
+    HKEY key;
+    if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return false;
+    }
+    RegCloseKey(key);
+    return true;
+}
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegDeleteTreeA(HKEY_CURRENT_USER, kRoot);
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kRoot, 0, nullptr, 0,
+                                                 KEY_ALL_ACCESS, nullptr, &key_, nullptr));
+    }
+    void TearDown() override {
+        RegCloseKey(key_);
+        RegDeleteTreeA(HKEY_CURRENT_USER, kRoot);
+    }
+    void Create(const char* path) {
+        HKEY k;
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegCreateKeyExA(key_, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr));
+        RegCloseKey(k);
+    }
+    void SetString(const char* name, const char* text) {
+        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key_, name, 0, REG_SZ, (const BYTE*)text,
+                                                (DWORD)strlen(text) + 1));
+    }
+    void SetDword(const char* name, DWORD v) {
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegSetValueExA(key_, name, 0, REG_DWORD, (const BYTE*)&v, sizeof(v)));
+    }
+    HKEY key_ = nullptr;
+};
+
+TEST_F(RegistryTest, RecursiveDeleteKey) {
+    Create("tree\\a\\deep\\deeper");
+    Create("tree\\b");
+    Create("tree\\c\\x");
+    Create("sibling");
+    EXPECT_EQ(S_OK, RecursiveDeleteKey(key_, "tree"));
+    EXPECT_FALSE(KeyExists(key_, "tree"));
+    EXPECT_TRUE(KeyExists(key_, "sibling"));
+    EXPECT_EQ((HRESULT)0x80070002, RecursiveDeleteKey(key_, "tree"));
+    // An empty or missing name would name the parent: everything under it would go.
+    EXPECT_EQ(E_INVALIDARG, RecursiveDeleteKey(key_, ""));
+    EXPECT_EQ(E_INVALIDARG, RecursiveDeleteKey(key_, nullptr));
+    EXPECT_EQ(E_INVALIDARG, RecursiveDeleteKeyW(L""));
+    EXPECT_TRUE(KeyExists(key_, "sibling"));
+    // A key with a child is not deleted by the plain form.
+    Create("parent\\child");
+    EXPECT_NE(S_OK, DeleteRegKey(key_, "parent"));
+    EXPECT_EQ(S_OK, DeleteRegKey(key_, "parent\\child"));
+    EXPECT_EQ(S_OK, DeleteRegKey(key_, "parent"));
+}
+
+TEST_F(RegistryTest, RecursiveDeleteKeyWUnderClassesRoot) {
+    HKEY k;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CLASSES_ROOT, "VornRegistryTests\\x\\y", 0,
+                                             nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr));
+    RegCloseKey(k);
+    EXPECT_EQ(S_OK, RecursiveDeleteKeyW(L"VornRegistryTests"));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "VornRegistryTests"));
+}
+
+TEST_F(RegistryTest, TypedValues) {
+    const std::string sub = std::string(kRoot);
+    SetString("abc", "abc");  // 4 bytes with the NUL: read as a number
+    const ULONGLONG q = 5;
+    RegSetValueExA(key_, "qword", 0, REG_QWORD, (const BYTE*)&q, sizeof(q));
+    SetDword("dword", 42);
+    EXPECT_EQ(0x00636261u, ReadRegDword(HKEY_CURRENT_USER, sub.c_str(), "abc", 7));
+    EXPECT_EQ(7u, ReadRegDword(HKEY_CURRENT_USER, sub.c_str(), "qword", 7));
+    EXPECT_EQ(7u, ReadRegDword(HKEY_CURRENT_USER, sub.c_str(), "missing", 7));
+    EXPECT_EQ(7u, ReadRegDword(HKEY_CURRENT_USER, "Software\\VornNoSuchKey", "dword", 7));
+    EXPECT_EQ(42u, QueryRegDword(key_, "dword", 7));
+    double fromQword;
+    std::memcpy(&fromQword, &q, sizeof(fromQword));
+    EXPECT_EQ(fromQword, QueryRegDouble(key_, "qword", 1.5));  // 8 bytes of whatever type
+    EXPECT_TRUE(WriteRegDouble(HKEY_CURRENT_USER, (sub + "\\new").c_str(), "d", 2.25));
+    EXPECT_EQ(2.25, ReadRegDouble(HKEY_CURRENT_USER, (sub + "\\new").c_str(), "d", 0));
+    EXPECT_EQ(1.5, ReadRegDouble(HKEY_CURRENT_USER, sub.c_str(), "dword", 1.5));
+    EXPECT_TRUE(WriteRegDword(HKEY_CURRENT_USER, sub.c_str(), "w", 9));
+    EXPECT_EQ(9u, QueryRegDword(key_, "w", 0));
+    EXPECT_TRUE(
+        WriteRegStringW(HKEY_CURRENT_USER, L"Software\\VornRegistryTests", L"s", L"h\u00e9"));
+    WCHAR back[8] = {};
+    DWORD size = sizeof(back), type = 0;
+    ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExW(key_, L"s", nullptr, &type, (BYTE*)back, &size));
+    EXPECT_EQ((DWORD)REG_SZ, type);
+    EXPECT_EQ(6u, size);
+    EXPECT_STREQ(L"h\u00e9", back);
+    // A failed value write is a failure: the registry refuses a value name longer than
+    // 16383 characters.
+    const std::string longName(20000, 'n');
+    EXPECT_FALSE(WriteRegDword(HKEY_CURRENT_USER, sub.c_str(), longName.c_str(), 1));
+    EXPECT_FALSE(WriteRegDouble(HKEY_CURRENT_USER, sub.c_str(), longName.c_str(), 1.0));
+    EXPECT_EQ(9u, QueryRegDword(key_, "w", 0));
+}
+
+TEST_F(RegistryTest, MigrateRegDword) {
+    SetDword("old", 5);
+    EXPECT_EQ(5u, MigrateRegDword(key_, "old", "new", HKEY_CURRENT_USER, kRoot, 1));
+    EXPECT_EQ(5u, QueryRegDword(key_, "new", 0));
+    EXPECT_EQ(0u, QueryRegDword(key_, "old", 0));
+    SetDword("old", 6);
+    EXPECT_EQ(5u, MigrateRegDword(key_, "old", "new", HKEY_CURRENT_USER, kRoot, 1));
+    EXPECT_EQ(0u, QueryRegDword(key_, "old", 0));
+    RegDeleteValueA(key_, "new");
+    EXPECT_EQ(1u, MigrateRegDword(key_, "old", "new", HKEY_CURRENT_USER, kRoot, 1));
+    EXPECT_TRUE(StringValues(key_).empty());
+}
+
+TEST_F(RegistryTest, NumberedLists) {
+    using Values = std::map<std::string, std::string>;
+    EXPECT_EQ(S_OK, AddNumberedRegString(key_, "abc"));
+    EXPECT_EQ((Values{{"0", "abc"}}), StringValues(key_));
+    EXPECT_EQ(S_OK, AddNumberedRegString(key_, "abc"));
+    EXPECT_EQ(S_OK, AddNumberedRegString(key_, "de"));
+    EXPECT_EQ(S_OK, AddNumberedRegString(key_, "fgh"));
+    EXPECT_EQ((Values{{"0", "abc"}, {"1", "de"}, {"2", "fgh"}}), StringValues(key_));
+    DWORD index = 99;
+    EXPECT_TRUE(FindNumberedRegString(key_, "fgh", 3, &index));
+    EXPECT_EQ(2u, index);
+    EXPECT_FALSE(FindNumberedRegString(key_, "fg", 2, &index));
+    EXPECT_EQ(3u, index);
+    EXPECT_EQ(S_OK, RemoveNumberedRegString(key_, "abc"));
+    EXPECT_EQ((Values{{"0", "de"}, {"1", "fgh"}}), StringValues(key_));
+    EXPECT_EQ(S_OK, RemoveNumberedRegString(key_, "zzz"));
+    // Data of the right size without its NUL is read within its length, and is not the
+    // text that it begins with.
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key_, "2", 0, REG_SZ, (const BYTE*)"xyzw", 4));
+    EXPECT_FALSE(FindNumberedRegString(key_, "xyz", 3, &index));
+    EXPECT_EQ(3u, index);
+}
+
+TEST_F(RegistryTest, RemoveMatchingRegValues) {
+    SetString("a", "*.xyz");
+    SetString("b", "xyz");
+    SetString("c", "*.abc");
+    SetString("d", ".xyz;.q");
+    SetString("empty", "");
+    SetDword("n", 1);
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegSetValueExA(key_, "unterminated", 0, REG_SZ, (const BYTE*)"x.xyz", 5));
+    const char* const texts[] = {".xyz"};
+    EXPECT_EQ(S_OK, RemoveMatchingRegValues(key_, texts, 1));
+    using Values = std::map<std::string, std::string>;
+    EXPECT_EQ((Values{{"c", "*.abc"}, {"empty", ""}, {"n", "<other>"}}), StringValues(key_));
+}
+
+}  // namespace
