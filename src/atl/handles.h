@@ -44,6 +44,12 @@ public:
         return &m_h;
     }
     HKEY Get() const { return m_h; }
+    // Hands the open key to the caller, who closes it.
+    HKEY Detach() {
+        HKEY h = m_h;
+        m_h = nullptr;
+        return h;
+    }
 
 private:
     HKEY m_h = nullptr;
