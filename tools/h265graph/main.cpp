@@ -1,4 +1,5 @@
 // h265graph IN OUT --to hev1|hev1-bare|h265|same [--chunk N | --chunk random:SEED]
+// h265graph --property-pages [--close-after MS]
 // Runs the transcoder in the system's filter graph between a file source and a file
 // sink, prints what was negotiated and delivered, and writes what the sink received.
 #include <objbase.h>
@@ -8,6 +9,7 @@
 #include <uuids.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -19,6 +21,7 @@
 #include "h265graph/file_source.h"
 #include "h265graph/graph_input.h"
 #include "h265graph/graph_output.h"
+#include "h265graph/property_frame.h"
 #include "h265graph/type_names.h"
 #include "multimedia/dshowflt/h265/transcoder/filter_factory.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_media_types.h"
@@ -35,7 +38,8 @@ constexpr DWORD kCompletionTimeoutMs = 60000;
 constexpr DWORD kPollMs = 5;
 
 const char kUsage[] =
-    "usage: h265graph IN OUT --to hev1|hev1-bare|h265|same [--chunk N | --chunk random:SEED]";
+    "usage: h265graph IN OUT --to hev1|hev1-bare|h265|same [--chunk N | --chunk random:SEED]\n"
+    "       h265graph --property-pages [--close-after MS]";
 
 enum class Target { kIsoHev1, kHev1, kAnnexB, kSame };
 
@@ -272,9 +276,42 @@ int RunGraph(const Options& options, const GraphInput& input) {
     return 0;
 }
 
+// The filter's property pages in the system's property frame, which needs a
+// single-threaded apartment.
+int RunPropertyPages(int argc, char** argv) {
+    DWORD closeAfterMs = 0;
+    if (argc == 4 && std::strcmp(argv[2], "--close-after") == 0) {
+        char* end = nullptr;
+        unsigned long ms = std::strtoul(argv[3], &end, 10);
+        if (!*argv[3] || *end || ms == 0 || ms > 600000) {
+            std::fprintf(stderr, "%s\n", kUsage);
+            return kExitUsage;
+        }
+        closeAfterMs = static_cast<DWORD>(ms);
+    } else if (argc != 2) {
+        std::fprintf(stderr, "%s\n", kUsage);
+        return kExitUsage;
+    }
+    HRESULT hr = OleInitialize(nullptr);
+    if (FAILED(hr))
+        return Fail("OLE does not start: " + HrText(hr));
+    std::string error;
+    int result = ShowTranscoderPropertyFrame(closeAfterMs, &hr, &error);
+    OleUninitialize();
+    if (result == 0)
+        return 0;
+    if (hr == REGDB_E_CLASSNOTREG) {
+        std::fprintf(stderr, "h265graph: the transcoder filter is not registered\n");
+        return kExitNoFilter;
+    }
+    return Fail(error + ": " + HrText(hr));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--property-pages") == 0)
+        return RunPropertyPages(argc, argv);
     Options options;
     if (!ParseOptions(argc, argv, &options)) {
         std::fprintf(stderr, "%s\n", kUsage);
