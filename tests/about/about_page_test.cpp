@@ -13,6 +13,7 @@
 #include "about/help_fixture.h"
 #include "about/shell_recorder.h"
 #include "baseclasses/com_ptr.h"
+#include "common/import_patch.h"
 #include "multimedia/dshowflt/h265/transcoder/filter_factory.h"
 #include "trace/clsid_names.h"
 
@@ -195,6 +196,28 @@ TEST_F(AboutPageTest, PageInfo) {
     CoTaskMemFree(info.pszTitle);
     CoTaskMemFree(info.pszHelpFile);
     m_page->Deactivate();
+}
+
+int g_allocationsLeft = 0;
+LPVOID WINAPI CountedTaskMemAlloc(SIZE_T cb) {
+    return g_allocationsLeft-- > 0 ? CoTaskMemRealloc(nullptr, cb) : nullptr;
+}
+
+TEST_F(AboutPageTest, PageInfoWithoutMemoryForTheHelpFile) {
+    IUnknown* object = m_filter.Get();
+    ASSERT_EQ(S_OK, m_page->SetObjects(1, &object));
+    PROPPAGEINFO info = {};
+    {
+        // The title's copy succeeds, the help file's does not.
+        g_allocationsLeft = 1;
+        buffers_test::ImportPatch patch("ole32.dll", "CoTaskMemAlloc",
+                                        reinterpret_cast<void*>(CountedTaskMemAlloc));
+        ASSERT_TRUE(patch.ok());
+        ASSERT_EQ(S_OK, m_page->GetPageInfo(&info));
+    }
+    EXPECT_STREQ(L"About", info.pszTitle);
+    EXPECT_EQ(nullptr, info.pszHelpFile);
+    CoTaskMemFree(info.pszTitle);
 }
 
 TEST_F(AboutPageTest, ObjectThatIsNoFilterShowsTheDefaultName) {

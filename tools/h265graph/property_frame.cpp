@@ -54,9 +54,9 @@ int ShowTranscoderPropertyFrame(DWORD closeAfterMs, HRESULT* hr, std::string* er
     }
     UINT_PTR timer = closeAfterMs > 0 ? SetTimer(nullptr, 0, closeAfterMs, CloseFrame) : 0;
     IUnknown* object = filter.Get();
-    *hr = OleCreatePropertyFrame(nullptr, 0, 0, L"Vorn H265 Transcoder", 1, &object,
-                                 list.pages.cElems, list.pages.pElems ? list.pages.pElems : &aboutPage,
-                                 GetUserDefaultLCID(), 0, nullptr);
+    *hr = OleCreatePropertyFrame(
+        nullptr, 0, 0, L"Vorn H265 Transcoder", 1, &object, list.pages.cElems,
+        list.pages.pElems ? list.pages.pElems : &aboutPage, GetUserDefaultLCID(), 0, nullptr);
     if (timer)
         KillTimer(nullptr, timer);
     if (FAILED(*hr)) {
