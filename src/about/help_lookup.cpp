@@ -5,6 +5,7 @@
 
 #include "about/help_shell.h"
 #include "about/help_text.h"
+#include "atl/handles.h"
 #include "dshowutil/file_exists.h"
 
 HMODULE g_hHelpModule = nullptr;
@@ -63,26 +64,10 @@ void SubstituteHelpName(char* name) {
     }
 }
 
-class RegKey {
-public:
-    RegKey() = default;
-    RegKey(const RegKey&) = delete;
-    RegKey& operator=(const RegKey&) = delete;
-    ~RegKey() {
-        if (m_key)
-            RegCloseKey(m_key);
-    }
-    HKEY* Out() { return &m_key; }
-    HKEY Get() const { return m_key; }
-
-private:
-    HKEY m_key = nullptr;
-};
-
 // The help path list into list (kHelpPathListBytes). The value is outside text: only a
 // string type whose data ends with its NUL inside the buffer is taken.
 bool ReadHelpPathList(char* list) {
-    RegKey key;
+    VtRegKey key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kHelpRegistryKey, 0, KEY_READ, key.Out()) !=
         ERROR_SUCCESS)
         return false;
