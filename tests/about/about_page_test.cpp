@@ -1,6 +1,6 @@
-// The About page in a real window (under Xvfb): made directly, connected to the filter,
-// activated into a parent window of the test's own; its controls, page information,
-// link, help and colours.
+// The About page in a real window (under Xvfb): made directly and through COM, connected
+// to the filter, activated into a parent window of the test's own; its controls, page
+// information, link, help and colours.
 #include "about/about_properties.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "baseclasses/com_ptr.h"
 #include "common/import_patch.h"
 #include "multimedia/dshowflt/h265/transcoder/filter_factory.h"
+#include "multimedia/dshowflt/h265/transcoder/transcoder_clsids.h"
 #include "trace/clsid_names.h"
 
 namespace about_test {
@@ -446,6 +447,35 @@ TEST_F(AboutPageTest, FrameIsRestoredOnDeactivate) {
     m_page.Reset();
     EXPECT_EQ(proc, GetWindowLongPtrW(m_parent, GWLP_WNDPROC));
     EXPECT_EQ(data, GetWindowLongPtrW(m_parent, GWLP_USERDATA));
+}
+
+// As a property frame has it: the page and the filter both from the server registered in
+// the prefix. Only what stays inside the page is tried here: the DLL's own shell and
+// message boxes are not the test's to replace.
+TEST_F(AboutPageTest, CreatedThroughCom) {
+    VtComPtr<IBaseFilter> filter;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_H265Transcoder, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IBaseFilter, filter.OutVoid()));
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_H265TranscoderAbout, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IPropertyPage, m_page.OutVoid()));
+    const LONG_PTR proc = GetWindowLongPtrW(m_parent, GWLP_WNDPROC);
+    HWND page = Activate(filter.Get());
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ(kFilterName, ControlText(page, IDC_ABOUT_NAME));
+    EXPECT_EQ(std::string(kAboutNotice), ControlText(page, IDC_ABOUT_NOTICE));
+    EXPECT_EQ("www.vorntech.example", ControlText(page, IDC_ABOUT_LINK));
+    EXPECT_NE(proc, GetWindowLongPtrW(m_parent, GWLP_WNDPROC));
+    PROPPAGEINFO info = {};
+    ASSERT_EQ(S_OK, m_page->GetPageInfo(&info));
+    EXPECT_STREQ(L"About", info.pszTitle);
+    EXPECT_STREQ(L"VornH265Transcoder.htm", info.pszHelpFile);
+    CoTaskMemFree(info.pszTitle);
+    CoTaskMemFree(info.pszHelpFile);
+    EXPECT_EQ(S_OK, m_page->Deactivate());
+    EXPECT_EQ(proc, GetWindowLongPtrW(m_parent, GWLP_WNDPROC));
+    EXPECT_FALSE(IsWindow(page));
+    IUnknown* none = nullptr;
+    EXPECT_EQ(S_OK, m_page->SetObjects(0, &none));
 }
 
 TEST_F(AboutPageTest, BaseBehaviour) {
