@@ -38,8 +38,8 @@ constexpr DWORD kCompletionTimeoutMs = 60000;
 constexpr DWORD kPollMs = 5;
 
 const char kUsage[] =
-    "usage: h265graph IN OUT --to hev1|hev1-bare|h265|same [--chunk N | --chunk random:SEED]\n"
-    "       h265graph --property-pages [--close-after MS]";
+    "usage: h265graph IN OUT --to hev1|hev1-bare|h265|same [--chunk N | --chunk random:SEED]"
+    " | h265graph --property-pages [--close-after MS]";
 
 enum class Target { kIsoHev1, kHev1, kAnnexB, kSame };
 
