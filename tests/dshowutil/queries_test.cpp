@@ -217,6 +217,61 @@ TEST(ComHelpersTest, QueryServiceFromSite) {
     EXPECT_EQ(E_UNEXPECTED, MediaTimeToFrame(nullptr, 10000000, nullptr));
 }
 
+// A 25 frames-per-second source as IMediaSeeking sees it: media time to frames only.
+class CSeeking25 : public IMediaSeeking {
+public:
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IUnknown || riid == IID_IMediaSeeking) {
+            *ppv = static_cast<IMediaSeeking*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+    STDMETHODIMP_(ULONG) Release() override { return --refs; }
+    STDMETHODIMP GetCapabilities(DWORD*) override { return E_NOTIMPL; }
+    STDMETHODIMP CheckCapabilities(DWORD*) override { return E_NOTIMPL; }
+    STDMETHODIMP IsFormatSupported(const GUID*) override { return E_NOTIMPL; }
+    STDMETHODIMP QueryPreferredFormat(GUID*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetTimeFormat(GUID*) override { return E_NOTIMPL; }
+    STDMETHODIMP IsUsingTimeFormat(const GUID*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetTimeFormat(const GUID*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetDuration(LONGLONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetStopPosition(LONGLONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetCurrentPosition(LONGLONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
+                                   const GUID* sourceFormat) override {
+        if (*targetFormat != TIME_FORMAT_FRAME || *sourceFormat != TIME_FORMAT_MEDIA_TIME) {
+            return E_INVALIDARG;
+        }
+        *target = source / 400000;  // 25 frames a second: 400000 units a frame
+        return S_OK;
+    }
+    STDMETHODIMP SetPositions(LONGLONG*, DWORD, LONGLONG*, DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP GetPositions(LONGLONG*, LONGLONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetAvailable(LONGLONG*, LONGLONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetRate(double) override { return E_NOTIMPL; }
+    STDMETHODIMP GetRate(double*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetPreroll(LONGLONG*) override { return E_NOTIMPL; }
+    ULONG refs = 1;
+};
+
+TEST(ComHelpersTest, MediaTimeToFrame) {
+    CSeeking25 seeking;
+    LONG frame = -1;
+    EXPECT_EQ(S_OK, MediaTimeToFrame(&seeking, 10000000, &frame));
+    EXPECT_EQ(25, frame);
+    // The low 32 bits of the frame number.
+    EXPECT_EQ(S_OK, MediaTimeToFrame(&seeking, (0x100000000LL + 7) * 400000, &frame));
+    EXPECT_EQ(7, frame);
+    EXPECT_EQ(1u, seeking.refs);
+    CSited notSeeking(nullptr);
+    EXPECT_EQ(E_NOINTERFACE,
+              MediaTimeToFrame(static_cast<IObjectWithSite*>(&notSeeking), 10000000, &frame));
+}
+
 TEST(ComHelpersTest, PumpsOnlyTheReservedMessage) {
     MSG msg;
     PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the thread gets its queue

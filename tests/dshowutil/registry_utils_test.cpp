@@ -98,6 +98,23 @@ TEST_F(RegistryTest, RecursiveDeleteKeyWUnderClassesRoot) {
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "VornRegistryTests"));
 }
 
+TEST_F(RegistryTest, DeleteMachineAndUserKey) {
+    const char kPath[] = "Software\\VornRegistryTests\\both";
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        HKEY k;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(root, "Software\\VornRegistryTests\\both\\x", 0,
+                                                 nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr));
+        RegCloseKey(k);
+    }
+    EXPECT_EQ(S_OK, DeleteMachineAndUserKey(kPath));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kPath));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kPath));
+    // Only the second result counts: the machine key is gone already, the user key too.
+    EXPECT_EQ((HRESULT)0x80070002, DeleteMachineAndUserKey(kPath));
+    EXPECT_EQ(E_INVALIDARG, DeleteMachineAndUserKey(""));
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kRoot);
+}
+
 TEST_F(RegistryTest, TypedValues) {
     const std::string sub = std::string(kRoot);
     SetString("abc", "abc");  // 4 bytes with the NUL: read as a number
