@@ -14,7 +14,7 @@
 #include <new>
 #include <vector>
 
-#include "hevc/h265_box_to_nalu.h"
+#include "hevc/transcode/h265_box_to_nalu.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "hevc/h265_parameter_sets.h"
+#include "hevc/syntax/h265_parameter_sets.h"
 
 namespace {
 

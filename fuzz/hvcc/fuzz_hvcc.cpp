@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "hevc/avcc_info.h"
-#include "hevc/avcc_record.h"
-#include "hevc/hvcc_info.h"
-#include "hevc/nal_form.h"
-#include "hevc/tag_search.h"
+#include "hevc/config/avc/avcc_info.h"
+#include "hevc/config/avc/avcc_record.h"
+#include "hevc/config/hvcc_info.h"
+#include "hevc/config/avc/nal_form.h"
+#include "hevc/nal/tag_search.h"
 #include "platform/dshow_guids.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "hevc/h265_nalu_to_box.h"
+#include "hevc/transcode/h265_nalu_to_box.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "h265conv/commands.h"
 #include "h265conv/sinks.h"
-#include "hevc/h265_box_to_nalu.h"
-#include "hevc/h265_nalu_to_box.h"
+#include "hevc/transcode/h265_box_to_nalu.h"
+#include "hevc/transcode/h265_nalu_to_box.h"
 
 namespace {
 

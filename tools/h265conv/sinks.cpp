@@ -1,6 +1,6 @@
 #include "h265conv/sinks.h"
 
-#include "hevc/media_sample_container.h"
+#include "hevc/transcode/media_sample_container.h"
 
 uint32_t SampleFlagsOf(DWORD flags, DWORD pictureType) {
     uint32_t out = 0;

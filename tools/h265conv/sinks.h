@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "h265s/h265s_file.h"
-#include "hevc/multiplexer.h"
+#include "hevc/transcode/multiplexer.h"
 
 // The flags a filter's output sample would carry: a sync point for picture type 1 only,
 // times when the transcoder gave them, never a discontinuity.

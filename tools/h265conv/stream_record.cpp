@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "buffers/buffer.h"
-#include "hevc/start_code.h"
+#include "hevc/nal/start_code.h"
 #include "multimedia/dshowflt/h265/transcoder/hvcc_record_builder.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "h265conv/commands.h"
 #include "h265conv/sinks.h"
-#include "hevc/h265_box_to_nalu.h"
-#include "hevc/hvcc_info.h"
+#include "hevc/transcode/h265_box_to_nalu.h"
+#include "hevc/config/hvcc_info.h"
 
 int RunToAnnexB(const std::string& in, const std::string& out) {
     h265s::File file;

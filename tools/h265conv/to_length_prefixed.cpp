@@ -6,7 +6,7 @@
 #include "h265conv/commands.h"
 #include "h265conv/sinks.h"
 #include "h265conv/stream_record.h"
-#include "hevc/h265_nalu_to_box.h"
+#include "hevc/transcode/h265_nalu_to_box.h"
 
 namespace {
 

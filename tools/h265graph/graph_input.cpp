@@ -9,7 +9,7 @@
 #include "h265conv/chunk_plan.h"
 #include "h265conv/stream_record.h"
 #include "h265s/h265s_file.h"
-#include "hevc/mini_parser_h265.h"
+#include "hevc/scan/mini_parser_h265.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_media_types.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_subtypes.h"
 #include "platform/dshow_guids.h"

@@ -4,8 +4,8 @@
 
 #include "dshowutil/subtype_family.h"
 #include "dshowutil/video_format.h"
-#include "hevc/config_record_bytes.h"
-#include "hevc/tag_search.h"
+#include "hevc/nal/config_record_bytes.h"
+#include "hevc/nal/tag_search.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_subtypes.h"
 
 namespace {

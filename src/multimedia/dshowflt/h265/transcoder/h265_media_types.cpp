@@ -5,9 +5,9 @@
 
 #include "dshowutil/video_format.h"
 #include "dshowutil/video_info_convert.h"
-#include "hevc/config_record_bytes.h"
-#include "hevc/hvcc_info.h"
-#include "hevc/tag_search.h"
+#include "hevc/nal/config_record_bytes.h"
+#include "hevc/config/hvcc_info.h"
+#include "hevc/nal/tag_search.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_codec_data.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_subtypes.h"
 

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "hevc/config_record_bytes.h"
-#include "hevc/hvcc_info.h"
-#include "hevc/mini_parser_h265.h"
-#include "hevc/start_code.h"
-#include "hevc/tag_search.h"
+#include "hevc/nal/config_record_bytes.h"
+#include "hevc/config/hvcc_info.h"
+#include "hevc/scan/mini_parser_h265.h"
+#include "hevc/nal/start_code.h"
+#include "hevc/nal/tag_search.h"
 
 using config_record::WriteBe16;
 using config_record::WriteBe32;

@@ -10,8 +10,8 @@
 #include <ocidl.h>
 
 #include "baseclasses/persist_stream.h"
-#include "hevc/h26x_transcoder.h"
-#include "hevc/multiplexer.h"
+#include "hevc/transcode/h26x_transcoder.h"
+#include "hevc/transcode/multiplexer.h"
 #include "multimedia/dshowflt/h265/transcoder/deferred_error_filter.h"
 #include "multimedia/dshowflt/h265/transcoder/transcoder_clsids.h"
 #include "persist/cmn_imp.h"

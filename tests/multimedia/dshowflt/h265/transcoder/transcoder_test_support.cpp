@@ -9,7 +9,7 @@
 #include "common/annexb_units.h"
 #include "common/test_files.h"
 #include "h265s/h265s_file.h"
-#include "hevc/h265_array.h"
+#include "hevc/syntax/h265_array.h"
 #include "platform/dshow_guids.h"
 
 namespace transcoder_test {

@@ -1,0 +1,50 @@
+#include "hevc/syntax/h265_hrd.h"
+#include "hevc/syntax/h265_pps.h"
+#include "hevc/syntax/h265_slice_header.h"
+#include "hevc/syntax/h265_sps.h"
+#include "hevc/syntax/h265_vps.h"
+
+#include <cstring>
+
+void CopyH265HrdCommonInfo(const H265HrdRecord& from, H265HrdRecord* to) {
+    to->nal_hrd_parameters_present_flag = from.nal_hrd_parameters_present_flag;
+    to->vcl_hrd_parameters_present_flag = from.vcl_hrd_parameters_present_flag;
+    to->sub_pic_hrd_params_present_flag = from.sub_pic_hrd_params_present_flag;
+    to->tick_divisor_minus2 = from.tick_divisor_minus2;
+    to->du_cpb_removal_delay_increment_length_minus1 =
+        from.du_cpb_removal_delay_increment_length_minus1;
+    to->sub_pic_cpb_params_in_pic_timing_sei_flag = from.sub_pic_cpb_params_in_pic_timing_sei_flag;
+    to->dpb_output_delay_du_length_minus1 = from.dpb_output_delay_du_length_minus1;
+    to->bit_rate_scale = from.bit_rate_scale;
+    to->cpb_size_scale = from.cpb_size_scale;
+    to->cpb_size_du_scale = from.cpb_size_du_scale;
+    to->initial_cpb_removal_delay_length_minus1 = from.initial_cpb_removal_delay_length_minus1;
+    to->au_cpb_removal_delay_length_minus1 = from.au_cpb_removal_delay_length_minus1;
+    to->dpb_output_delay_length_minus1 = from.dpb_output_delay_length_minus1;
+}
+
+void ClearVpsRecord(H265VpsRecord* vps) {
+    // Moving a fresh record in releases the HRD array; a fresh record holds no VPS.
+    *vps = H265VpsRecord();
+}
+
+void ClearPpsRecord(H265PpsRecord* pps) {
+    *pps = H265PpsRecord();
+}
+
+void ClearSpsRecord(H265SpsRecord* sps) {
+    std::memset(static_cast<void*>(sps), 0, sizeof(*sps));
+}
+
+int H265SliceHeaderInfo::GetPictureType() const {
+    switch (slice_type) {
+        case kH265SliceTypeI:
+            return 1;
+        case kH265SliceTypeP:
+            return 2;
+        case kH265SliceTypeB:
+            return 3;
+        default:
+            return 6;
+    }
+}

@@ -1,0 +1,162 @@
+#include "hevc/transcode/h265_box_to_nalu.h"
+
+#include <cstddef>
+
+#include "hevc/nal/start_code.h"
+
+namespace {
+
+// H.265 Table 7-1.
+constexpr unsigned kVpsNut = 32;
+constexpr unsigned kSpsNut = 33;
+constexpr unsigned kPpsNut = 34;
+constexpr size_t kLengthFieldBytes = 4;
+// SetSequenceHeader takes data of 8 bytes or fewer as "none given".
+constexpr LONG kMinSequenceHeaderBytes = 9;
+constexpr int32_t kStartCodeBytes = 3;
+
+uint32_t ReadBigEndian32(const BYTE* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+// The end of the last whole unit in [begin, end) that is not empty. What is left behind
+// it could not hold a unit: 1 to 4 stray bytes, or empty units (bare length fields,
+// which the conversion to start codes refuses at the end of a sample) with such bytes
+// behind them. Null when a length field runs past end.
+const BYTE* EndOfWholeUnits(const BYTE* begin, const BYTE* end) {
+    const BYTE* p = begin;
+    const BYTE* wholeEnd = begin;
+    while (static_cast<size_t>(end - p) > kLengthFieldBytes) {
+        const uint32_t length = ReadBigEndian32(p);
+        if (length > static_cast<size_t>(end - p) - kLengthFieldBytes) {
+            return nullptr;
+        }
+        p += kLengthFieldBytes + length;
+        if (length != 0) {
+            wholeEnd = p;
+        }
+    }
+    return wholeEnd;
+}
+
+}  // namespace
+
+bool ContainsParameterSets(const BYTE* begin, const BYTE* end) {
+    if (!begin || !end || end <= begin) {
+        return false;
+    }
+    bool vps = false;
+    bool sps = false;
+    bool pps = false;
+    const BYTE* p = begin;
+    while (static_cast<size_t>(end - p) > kLengthFieldBytes) {
+        // The forbidden bit is not masked off: such a unit matches no type.
+        const unsigned type = p[kLengthFieldBytes] >> 1;
+        vps = vps || type == kVpsNut;
+        sps = sps || type == kSpsNut;
+        pps = pps || type == kPpsNut;
+        if (vps && sps && pps) {
+            return true;
+        }
+        const uint32_t length = ReadBigEndian32(p);
+        if (length > static_cast<size_t>(end - p) - kLengthFieldBytes) {
+            return false;
+        }
+        p += kLengthFieldBytes + length;
+    }
+    return false;
+}
+
+CH265BoxToNaluTranscoder::CH265BoxToNaluTranscoder()
+    : m_Output(kBoxToNaluOutputCapacity), m_SequenceHeader(kSequenceHeaderCapacity) {}
+
+int32_t CH265BoxToNaluTranscoder::Init(IMultiplexer* sink, REFERENCE_TIME /*duration*/) {
+    Reset();
+    m_Output.SetSink(sink);
+    return kTranscodeDone;
+}
+
+int32_t CH265BoxToNaluTranscoder::SetSequenceHeader(const BYTE* data, LONG length) {
+    if (!data || length < kMinSequenceHeaderBytes) {
+        return kTranscodeNothing;
+    }
+    // Each unit must begin with a real start code: from any other bytes the lengths
+    // below would come out negative. Bytes before the first start code are ignored.
+    const BYTE* first = FindNaluStartCode(data, length);
+    if (!first) {
+        return kTranscodeNothing;
+    }
+    const BYTE* p = first - kStartCodeBytes;
+    if (p > data && p[-1] == 0) {
+        --p;  // a four-byte start code
+    }
+    int32_t n = static_cast<int32_t>(length - (p - data));
+    while (n > 4) {
+        // p is at 00 00 01 or 00 00 00 01; the search starts past it.
+        const BYTE* next = FindNaluStartCode(p + 4, n - 4);
+        int32_t chunk = n;
+        if (next) {
+            chunk = static_cast<int32_t>(next - kStartCodeBytes - p);
+            if (next[-kStartCodeBytes - 1] == 0) {
+                --chunk;  // the first zero of a four-byte start code
+            }
+        }
+        const int32_t startCode = p[2] == 0 ? 4 : 3;
+        const int32_t unit = chunk - startCode;
+        // p begins with a start code and the next one begins past its first header byte,
+        // so unit >= 0. Room for the whole unit first: a length field without its unit
+        // would break every sample the sets are put in front of.
+        if (unit >= 0 && unit <= kCBufferMaxCapacity - 4 &&
+            m_SequenceHeader.Reserve(4 + unit) == kTranscodeDone) {
+            const BYTE field[4] = {static_cast<BYTE>(unit >> 24), static_cast<BYTE>(unit >> 16),
+                                   static_cast<BYTE>(unit >> 8), static_cast<BYTE>(unit)};
+            m_SequenceHeader.Append(field, sizeof field);
+            m_SequenceHeader.Append(p + startCode, unit);
+        }
+        p += chunk;
+        n -= chunk;
+    }
+    m_bHeaderSent = false;
+    return kTranscodeDone;
+}
+
+int32_t CH265BoxToNaluTranscoder::Transcode(const BYTE* begin, const BYTE* end,
+                                            cMediaSampleContainer* props) {
+    const bool empty = !begin || !end || end <= begin;
+    const BYTE* whole = empty ? end : EndOfWholeUnits(begin, end);
+    if (!m_bHeaderSent) {
+        if (!ContainsParameterSets(begin, end)) {
+            m_Output.Append(m_SequenceHeader.Data(), m_SequenceHeader.Size());
+        }
+        m_bHeaderSent = true;
+    }
+    if (!empty && (!whole || whole == begin)) {
+        // Lengths that overrun the sample, or no whole unit at all: nothing to deliver.
+        m_Output.Reset();
+        return kTranscodeFailed;
+    }
+    if (m_Output.AppendRange(begin, whole) != kTranscodeDone) {
+        // A sample that is not wholly in the buffer would leave with broken lengths.
+        m_Output.Reset();
+        return kTranscodeFailed;
+    }
+    static_cast<cMediaSampleContainer&>(m_Output) = props ? *props : cMediaSampleContainer();
+    const int32_t flushed = m_Output.Flush();
+    // 1 to 4 stray bytes behind the last whole unit are left out, and the sample still
+    // counts as malformed.
+    return whole == end ? flushed : kTranscodeFailed;
+}
+
+int32_t CH265BoxToNaluTranscoder::EndOfStream() {
+    return m_Output.Flush();
+}
+
+void CH265BoxToNaluTranscoder::Reset() {
+    m_Output.Reset();
+    m_SequenceHeader.Reset();
+    m_bHeaderSent = false;
+}
+
+void CH265BoxToNaluTranscoder::OnSyncPoint() {
+    m_bHeaderSent = false;
+}

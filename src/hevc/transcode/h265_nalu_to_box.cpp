@@ -1,0 +1,316 @@
+#include "hevc/transcode/h265_nalu_to_box.h"
+
+#include <cstddef>
+
+#include "hevc/nal/start_code.h"
+
+namespace {
+
+// H.265 Table 7-1.
+constexpr unsigned kLastVclNut = 23;
+constexpr unsigned kFirstIrapNut = 16;  // BLA_W_LP
+constexpr unsigned kLastIrapNut = 23;   // RSV_IRAP_VCL23
+constexpr unsigned kVpsNut = 32;
+constexpr unsigned kPpsNut = 34;
+constexpr unsigned kAudNut = 35;
+constexpr unsigned kEosNut = 36;
+constexpr unsigned kEobNut = 37;
+constexpr unsigned kFdNut = 38;
+constexpr unsigned kPrefixSeiNut = 39;
+constexpr unsigned kSuffixSeiNut = 40;
+constexpr int32_t kStartCodeBytes = 3;
+
+// H.265 7.4.2.4.4: these follow the last VCL unit of their access unit; the other kept
+// non-VCL units, when they follow a picture's slices, begin the next access unit.
+bool IsSuffixUnit(unsigned type) {
+    return type == kEosNut || type == kEobNut || type == kSuffixSeiNut;
+}
+
+bool Fits(const cBuffer& buffer, int64_t count) {
+    return count <= kMaxPictureBytes - buffer.Size();
+}
+
+}  // namespace
+
+CH265NaluToBoxTranscoder::CH265NaluToBoxTranscoder()
+    : m_dwShift(kNoStartCodeShift), m_Extra(kExtraBufferCapacity) {
+    ClearSpsRecord(&m_Sps);
+    Reset();
+}
+
+int32_t CH265NaluToBoxTranscoder::Init(IMultiplexer* sink, REFERENCE_TIME duration) {
+    Reset();
+    ClearVpsRecord(&m_Vps);
+    ClearSpsRecord(&m_Sps);
+    ClearPpsRecord(&m_Pps);
+    m_Header.SetSink(sink);
+    m_Extra.SetSink(sink);
+    m_Picture.SetSink(sink);
+    m_Pending.SetSink(sink);
+    m_Clock.SetDuration(duration);
+    return kTranscodeDone;
+}
+
+int32_t CH265NaluToBoxTranscoder::SetSequenceHeader(const BYTE* /*data*/, LONG /*length*/) {
+    return kTranscodeDone;
+}
+
+void CH265NaluToBoxTranscoder::Reset() {
+    m_nState = kSeek;
+    // All ones, not 0: a zero register would take a leading 00 01 or 01 as a start code.
+    m_dwShift = kNoStartCodeShift;
+    m_NalHeader[0] = 0;
+    m_NalHeader[1] = 0;
+    m_cbNalHeader = 0;
+    m_SliceInfo = H265SliceHeaderInfo();
+    m_SliceInfo.slice_type = UINT32_MAX;  // no slice read
+    m_cbToCollect = 0;
+    for (BYTE& b : m_Prefix)
+        b = 0;
+    m_pTarget = nullptr;
+    m_Header.Reset();
+    m_Extra.Reset();
+    m_Picture.Reset();
+    m_Pending.Reset();
+    // The duration stays: the clock restarts at 0 for the pictures that follow.
+    m_Clock.m_tNext = 0;
+    m_bDroppingPicture = false;
+}
+
+int32_t CH265NaluToBoxTranscoder::Transcode(const BYTE* begin, const BYTE* end,
+                                            cMediaSampleContainer* props) {
+    if (!begin || !end || end <= begin) {
+        return kTranscodeNothing;
+    }
+    cMediaSampleContainer none;
+    if (!props) {
+        props = &none;
+    }
+    const BYTE* cur = begin;
+    const BYTE* mark = begin;  // the first byte not yet copied
+    for (;;) {
+        switch (m_nState) {
+            case kSeek:
+            case kCopy: {
+                if (!ScanToStartCode(&cur, end, &m_dwShift)) {
+                    if (m_pTarget) {
+                        AppendToTarget(mark, end - mark);
+                    }
+                    return kTranscodeNothing;
+                }
+                if (m_pTarget) {
+                    // Zeros of this start code appended with the previous sample go with
+                    // the unit's other trailing zeros.
+                    const ptrdiff_t run = (cur - mark) - kStartCodeBytes;
+                    if (run > 0) {
+                        AppendToTarget(mark, run);
+                    }
+                    if (m_pTarget) {
+                        m_pTarget->TrimOpenNalTrailingZeros();
+                    }
+                }
+                m_pTarget = nullptr;
+                m_nState = kNalHeader;
+                m_cbNalHeader = 0;
+                break;
+            }
+            case kNalHeader:
+                while (m_cbNalHeader < kNalUnitHeaderBytes && cur < end) {
+                    m_NalHeader[m_cbNalHeader++] = *cur++;
+                }
+                if (m_cbNalHeader < kNalUnitHeaderBytes) {
+                    return kTranscodeNothing;
+                }
+                BeginUnit();
+                mark = cur;
+                break;
+            case kSlicePrefix: {
+                // The prefix bytes go through the register too: a slice segment shorter
+                // than the prefix ends at the start code inside it.
+                bool startCode = false;
+                while (m_cbToCollect > 0 && cur < end && !startCode) {
+                    const BYTE b = *cur++;
+                    m_Prefix[kSlicePrefixBytes - m_cbToCollect] = b;
+                    --m_cbToCollect;
+                    m_dwShift = (m_dwShift << 8) | b;
+                    startCode = (m_dwShift & kStartCodeShiftMask) == kStartCodeShiftBits;
+                }
+                if (startCode) {
+                    // The register held the 01 of the last start code, so this one lies
+                    // wholly inside the prefix.
+                    const int32_t collected = kSlicePrefixBytes - m_cbToCollect;
+                    BeginSlice(props, collected - kStartCodeBytes);
+                    m_pTarget = nullptr;
+                    m_nState = kNalHeader;
+                    m_cbNalHeader = 0;
+                    break;
+                }
+                if (m_cbToCollect > 0) {
+                    return kTranscodeNothing;
+                }
+                BeginSlice(props, kSlicePrefixBytes);
+                mark = cur;
+                break;
+            }
+            default:
+                m_nState = kSeek;
+                break;
+        }
+    }
+}
+
+void CH265NaluToBoxTranscoder::BeginUnit() {
+    CommitNonVclNals();
+    const BYTE h0 = m_NalHeader[0];
+    const BYTE h1 = m_NalHeader[1];
+    // The forbidden bit is not masked off: a unit with it set has a type of 64 or more.
+    const unsigned type = h0 >> 1;
+    m_pTarget = nullptr;
+    if (type <= kLastVclNut) {
+        m_cbToCollect = kSlicePrefixBytes;
+        m_nState = kSlicePrefix;
+    } else if (type >= kVpsNut && type <= kPpsNut) {
+        m_Header.BeginNal(h0, h1, nullptr);
+        m_pTarget = m_Header.HasOpenNal() ? &m_Header : nullptr;
+        m_nState = kCopy;
+    } else if ((type >= kAudNut && type <= kEobNut) || type == kPrefixSeiNut ||
+               type == kSuffixSeiNut) {
+        m_Extra.BeginNal(h0, h1, nullptr);
+        m_pTarget = m_Extra.HasOpenNal() ? &m_Extra : nullptr;
+        m_nState = kCopy;
+    } else if (type == kFdNut) {
+        m_nState = kCopy;  // filler data is skipped
+    } else {
+        m_nState = kSeek;  // reserved VCL types, reserved and unspecified types
+    }
+}
+
+void CH265NaluToBoxTranscoder::BeginSlice(cMediaSampleContainer* props, int32_t prefixBytes) {
+    const BYTE h0 = m_NalHeader[0];
+    const BYTE h1 = m_NalHeader[1];
+    const unsigned type = h0 >> 1;
+    CRbspBitReader reader(m_Prefix, m_Prefix + prefixBytes);
+    reader.ParseSliceHeaderStart(&m_SliceInfo, type, &m_Sps, &m_Pps);
+    const bool first = m_SliceInfo.first_slice_segment_in_pic_flag != 0;
+    m_pTarget = nullptr;
+    m_nState = kCopy;
+    if (first) {
+        m_Picture.Flush();
+        m_bDroppingPicture = false;
+    }
+    if (!m_bDroppingPicture && !Fits(m_Picture, int64_t{m_Pending.Size()} + kBoxLengthFieldBytes +
+                                                    kNalUnitHeaderBytes + kSlicePrefixBytes)) {
+        DropPicture();
+    }
+    if (m_bDroppingPicture) {
+        // What came before a slice of the dropped picture goes with it.
+        m_Pending.Reset();
+        return;
+    }
+    // The units that arrived since the last slice go in before this one.
+    m_Pending.MoveAllTo(&m_Picture);
+    if (prefixBytes == kSlicePrefixBytes) {
+        m_Picture.BeginNal(h0, h1, m_Prefix);
+    } else {
+        // A slice segment shorter than the prefix: its unit holds only its own bytes.
+        m_Picture.BeginNal(h0, h1, nullptr);
+        m_Picture.AppendNal(m_Prefix, prefixBytes);
+        m_Picture.TrimOpenNalTrailingZeros();
+    }
+    if (m_Picture.HasOpenNal()) {
+        m_pTarget = &m_Picture;
+    }
+    if (!first) {
+        return;
+    }
+    if (props->m_dwFlags & SAMPLE_FLAG_TIMEVALID) {
+        m_Clock.FollowInputTime(props->m_tStart);
+    } else {
+        m_Clock.Advance(&props->m_tStart, &props->m_tStop);
+        props->m_dwFlags |= SAMPLE_FLAG_TIMEVALID;
+    }
+    static_cast<cMediaSampleContainer&>(m_Picture) = *props;
+    // A second picture starting in the same input sample gets the clock's times and no
+    // flags of the input sample.
+    *props = cMediaSampleContainer();
+    DWORD pictureType = static_cast<DWORD>(m_SliceInfo.GetPictureType());
+    // Only an IRAP picture is a random access point (H.265 3.73, 8.1.3); an I picture of
+    // another type may need pictures before it.
+    if (pictureType == kPictureTypeI && (type < kFirstIrapNut || type > kLastIrapNut)) {
+        pictureType = kPictureTypeOther;
+    }
+    m_Picture.SetPictureType(pictureType);
+}
+
+void CH265NaluToBoxTranscoder::CommitNonVclNals() {
+    m_Header.ParseParameterSet(&m_Vps, &m_Sps, &m_Pps);
+    CommitUnit(&m_Header);
+    CommitUnit(&m_Extra);
+}
+
+void CH265NaluToBoxTranscoder::CommitUnit(cH265BoxBuffer* unit) {
+    if (unit->IsEmpty() || !unit->HasOpenNal()) {
+        return;
+    }
+    const unsigned type = unit->Data()[kBoxLengthFieldBytes] >> 1;
+    // H.265 7.4.2.4.4: a suffix unit right after a picture's slices, with no unit that
+    // begins an access unit in between, belongs to that picture.
+    const bool assembling = !m_Picture.IsEmpty() || m_bDroppingPicture;
+    if (IsSuffixUnit(type) && assembling && m_Pending.IsEmpty()) {
+        if (m_bDroppingPicture || !Fits(m_Picture, unit->Size())) {
+            DropPicture();
+            unit->Reset();
+            return;
+        }
+        m_Picture.FinishNal();
+        unit->MoveTo(&m_Picture);
+        return;
+    }
+    if (!Fits(m_Pending, unit->Size())) {
+        m_Pending.Reset();
+    }
+    unit->MoveTo(&m_Pending);
+}
+
+void CH265NaluToBoxTranscoder::AppendToTarget(const BYTE* data, int64_t count) {
+    if (Fits(*m_pTarget, count)) {
+        m_pTarget->AppendNal(data, static_cast<int32_t>(count));
+        return;
+    }
+    // The rest of the unit, up to the next start code, is skipped.
+    if (m_pTarget == &m_Picture) {
+        DropPicture();
+    } else {
+        m_pTarget->Reset();
+    }
+    m_pTarget = nullptr;
+}
+
+void CH265NaluToBoxTranscoder::DropPicture() {
+    m_Picture.Reset();
+    m_bDroppingPicture = true;
+    if (m_pTarget == &m_Picture) {
+        m_pTarget = nullptr;
+    }
+}
+
+int32_t CH265NaluToBoxTranscoder::EndOfStream() {
+    // A slice segment that ends before its prefix is complete still goes into its picture.
+    if (m_nState == kSlicePrefix) {
+        cMediaSampleContainer none;
+        BeginSlice(&none, kSlicePrefixBytes - m_cbToCollect);
+        m_nState = kSeek;
+    }
+    // Trailing zero bytes of the byte stream are not part of the last unit.
+    if (m_pTarget) {
+        m_pTarget->TrimOpenNalTrailingZeros();
+    }
+    CommitNonVclNals();
+    m_pTarget = nullptr;
+    const int32_t picture = m_Picture.Flush();
+    // Units that no picture followed: picture type 0, no flags, no times.
+    const int32_t pending = m_Pending.Flush();
+    m_bDroppingPicture = false;
+    return picture == kTranscodeFailed || pending == kTranscodeFailed ? kTranscodeFailed
+                                                                      : kTranscodeDone;
+}

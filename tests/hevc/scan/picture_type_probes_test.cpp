@@ -1,0 +1,207 @@
+// The slice-header probes on every slice of the committed clips, against the
+// first_slice_segment_in_pic_flag and slice_type of ffmpeg's trace_headers dump, and on
+// hand-made access units.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/test_files.h"
+#include "hevc/config_test_support.h"
+#include "hevc/scan/picture_type_probes.h"
+#include "hevc/scan/mini_parser_h265.h"
+#include "hevc/syntax/trace_headers_dump.h"
+
+namespace {
+
+using namespace config_test;
+using hevc_test::TraceUnit;
+using vt_test::NalUnitSpan;
+
+int64_t TraceValue(const TraceUnit& unit, const std::string& name, int64_t absent) {
+    for (const hevc_test::TraceElement& e : unit.elements) {
+        if (e.name == name)
+            return e.value;
+    }
+    return absent;
+}
+
+bool IsIrap(unsigned type) {
+    return type >= 16 && type <= 23;  // H.265 Table 7-1
+}
+
+// The picture type of a slice segment as the dump shows it: a slice segment
+// that does not start its picture is 3; else I 1, P 2, B 3 (H.265 Table 7-7).
+int DumpPictureType(const TraceUnit& unit) {
+    if (!TraceValue(unit, "first_slice_segment_in_pic_flag", 0))
+        return 3;
+    switch (TraceValue(unit, "slice_type", -1)) {
+        case 2:
+            return 1;
+        case 1:
+            return 2;
+        case 0:
+            return 3;
+        default:
+            return 6;
+    }
+}
+
+// The start code in front of a unit that SplitAnnexB found: the byte 3 before it.
+const uint8_t* StartCodeOf(const NalUnitSpan& unit) {
+    return unit.data - 3;
+}
+
+TEST(PictureTypeProbes, ClipSlicesMatchTheDump) {
+    for (const std::string& clip : vt_test::ClipNames()) {
+        SCOPED_TRACE(clip);
+        bool okStream = false, okTrace = false;
+        const Bytes stream = ReadClipFile(clip, ".h265", &okStream);
+        const Bytes text = ReadClipFile(clip, ".trace.txt", &okTrace);
+        if (!okStream || !okTrace) {
+            ADD_FAILURE() << "clip files missing";
+            continue;
+        }
+        std::vector<TraceUnit> all;
+        std::string error;
+        ASSERT_TRUE(
+            hevc_test::ParseTraceHeadersDump(std::string(text.begin(), text.end()), &all, &error))
+            << error;
+        std::vector<const TraceUnit*> traced;
+        for (const TraceUnit& u : all) {
+            if (!u.inExtradata)
+                traced.push_back(&u);
+        }
+        const std::vector<NalUnitSpan> units =
+            vt_test::SplitAnnexB(stream, vt_test::EmptyUnits::kKept);
+        ASSERT_EQ(traced.size(), units.size());
+
+        std::unique_ptr<CMiniParserH265> scanner(new CMiniParserH265());
+        const ExactCopy sets(LeadingParameterSetsAnnexB(stream));
+        StreamInfo info;
+        ASSERT_EQ(0, scanner->ParseParameterSets(&info, sets.begin(), sets.size()));
+
+        int slices = 0;
+        // The first unit of the non-VCL units that open the next access unit (H.265
+        // 7.4.2.4.4: VPS, SPS, PPS, AUD, prefix SEI, ...); the end-of-sequence,
+        // end-of-bitstream, filler and suffix SEI units close the current one.
+        constexpr size_t kNone = static_cast<size_t>(-1);
+        size_t auStart = kNone;
+        for (size_t k = 0; k < units.size(); ++k) {
+            const unsigned type = units[k].Type();
+            SCOPED_TRACE("unit " + std::to_string(k));
+            ASSERT_EQ(traced[k]->nalUnitType, type);
+            if (type >= 32) {
+                const bool closing = (type >= 36 && type <= 38) || type == 40;
+                if (!closing && auStart == kNone)
+                    auStart = k;
+                continue;
+            }
+            const ExactCopy nal(units[k].data, units[k].size);
+            const int expected = DumpPictureType(*traced[k]);
+            EXPECT_EQ(expected, GetSlicePictureType(scanner.get(), nal.begin(), nal.size()));
+            EXPECT_EQ(TraceValue(*traced[k], "first_slice_segment_in_pic_flag", -1),
+                      IsFirstSliceSegment(scanner.get(), nal.begin(), nal.size()));
+            ++slices;
+            if (TraceValue(*traced[k], "first_slice_segment_in_pic_flag", 0)) {
+                // The access unit from its first prefix unit through this slice.
+                const size_t first = auStart == kNone ? k : auStart;
+                const uint8_t* begin = StartCodeOf(units[first]);
+                const ExactCopy au(begin,
+                                   static_cast<size_t>(units[k].data + units[k].size - begin));
+                const bool opensWithVps = units[first].Type() == 32;
+                EXPECT_EQ(opensWithVps || IsIrap(type) ? 1 : expected,
+                          GetAccessUnitPictureType(scanner.get(), au.begin(), au.size()));
+            }
+            auStart = kNone;
+        }
+        EXPECT_GT(slices, 0);
+    }
+}
+
+struct AuCase {
+    const char* name;
+    Bytes data;
+    int pictureType;
+};
+
+Bytes Unit(unsigned type, const Bytes& payload, bool threeByte = false) {
+    Bytes out;
+    AppendUnit(&out, type, payload, threeByte);
+    return out;
+}
+
+// Each IRAP type (H.265 Table 7-1: 16 to 23) is a sync point whatever its slice header.
+const Bytes kAnyPayload = {0x55, 0x66, 0x77, 0x88};
+
+const AuCase kAuCases[] = {
+    {"BLA_W_LP (16)", Unit(16, kAnyPayload), 1},
+    {"BLA_W_RADL (17)", Unit(17, kAnyPayload), 1},
+    {"BLA_N_LP (18)", Unit(18, kAnyPayload), 1},
+    {"IDR_W_RADL (19)", Unit(19, kAnyPayload), 1},
+    {"IDR_N_LP (20)", Unit(20, kAnyPayload), 1},
+    {"CRA_NUT (21)", Unit(21, kAnyPayload), 1},
+    {"RSV_IRAP_VCL22", Unit(22, kAnyPayload), 1},
+    {"RSV_IRAP_VCL23", Unit(23, kAnyPayload), 1},
+    {"a VPS first", Unit(32, kAnyPayload), 1},
+    {"an AUD and a prefix SEI before a CRA",
+     Cat({Unit(35, {0x50}), Unit(39, {0x05, 0x01, 0x02, 0x80}), Unit(21, kAnyPayload)}), 1},
+    {"a three-byte start code", Unit(19, kAnyPayload, true), 1},
+    {"no start code at the start", Cat({Bytes{0x01}, Unit(19, kAnyPayload)}), 6},
+    {"one zero byte before 01", {0x00, 0x01, 0x26, 0x01, 0xAF}, 6},
+    {"a start code with nothing behind it", {0x00, 0x00, 0x01}, 6},
+    {"a slice of 4 bytes", {0x00, 0x00, 0x01, 0x02, 0x01, 0xAF, 0x00}, 6},
+    {"a lone AUD of 3 bytes", {0x00, 0x00, 0x01, 0x46, 0x01, 0x50}, 6},
+    {"empty", {}, 6},
+};
+
+TEST(PictureTypeProbes, AccessUnitCases) {
+    CMiniParserH265 scanner;
+    for (const AuCase& c : kAuCases) {
+        SCOPED_TRACE(c.name);
+        const ExactCopy data(c.data);
+        EXPECT_EQ(c.pictureType, GetAccessUnitPictureType(&scanner, data.begin(), data.size()));
+    }
+}
+
+// An access unit delimiter and an SEI before a P slice give 2. The P
+// slice is the aud clip's second picture (the dump: slice_type 1).
+TEST(PictureTypeProbes, DelimiterAndSeiBeforeAPSlice) {
+    bool ok = false;
+    const Bytes stream = ReadClipFile("aud", ".h265", &ok);
+    ASSERT_TRUE(ok);
+    const std::vector<NalUnitSpan> units = vt_test::SplitAnnexB(stream, vt_test::EmptyUnits::kKept);
+    const NalUnitSpan* pSlice = nullptr;
+    for (const NalUnitSpan& u : units) {
+        if (u.Type() == 1) {
+            pSlice = &u;
+            break;
+        }
+    }
+    ASSERT_NE(nullptr, pSlice);
+    std::unique_ptr<CMiniParserH265> scanner(new CMiniParserH265());
+    const ExactCopy sets(LeadingParameterSetsAnnexB(stream));
+    StreamInfo info;
+    ASSERT_EQ(0, scanner->ParseParameterSets(&info, sets.begin(), sets.size()));
+    const Bytes au = Cat({Unit(35, {0x50}), Unit(39, {0x05, 0x01, 0x02, 0x80}),
+                          Unit(1, Bytes(pSlice->data + 2, pSlice->data + pSlice->size))});
+    const ExactCopy data(au);
+    EXPECT_EQ(2, GetAccessUnitPictureType(scanner.get(), data.begin(), data.size()));
+    // Without the slice, the SEI is the last unit and is judged as a slice would be.
+    const ExactCopy noSlice(Cat({Unit(35, {0x50}), Unit(39, {0x05, 0x01, 0x02, 0x80})}));
+    const int alone = GetAccessUnitPictureType(scanner.get(), noSlice.begin(), noSlice.size());
+    const ExactCopy sei(Unit(39, {0x05, 0x01, 0x02, 0x80}));
+    EXPECT_EQ(GetSlicePictureType(scanner.get(), sei.begin() + 4, sei.size() - 4), alone);
+}
+
+TEST(PictureTypeProbes, ShortUnits) {
+    CMiniParserH265 scanner;
+    const ExactCopy four(Bytes{0x02, 0x01, 0xAF, 0x00});
+    EXPECT_EQ(6, GetSlicePictureType(&scanner, four.begin(), four.size()));
+    EXPECT_EQ(0, IsFirstSliceSegment(&scanner, four.begin(), four.size()));
+    EXPECT_EQ(6, GetSlicePictureType(&scanner, nullptr, 10));
+    EXPECT_EQ(0, IsFirstSliceSegment(&scanner, nullptr, 10));
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// CH265BoxToNaluTranscoder on hand-made samples: stored parameter sets, where they are
+// put, malformed samples, and ContainsParameterSets.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "common/annexb_units.h"
+#include "common/length_prefixed_units.h"
+#include "hevc/transcode/cbuffer.h"
+#include "hevc/transcode/h265_box_to_nalu.h"
+#include "hevc/transcode/transcoder_test_support.h"
+
+namespace {
+
+using namespace transcoder_test;
+
+const Bytes kSc4 = {0, 0, 0, 1};
+const Bytes kVps = {0x40, 0x01, 0x0C, 0x01, 0xFF};
+const Bytes kSps = {0x42, 0x01, 0x01, 0x21};
+const Bytes kPps = {0x44, 0x01, 0xC0, 0xF7};
+const Bytes kIdr = {0x26, 0x01, 0xAC, 0x11, 0x22};
+const Bytes kTrail = {0x02, 0x01, 0xD0, 0x21};
+
+Bytes Lp(const Bytes& unit) {
+    return vt_test::LengthPrefixed({unit}, 4);
+}
+Bytes Ab(const Bytes& unit) {
+    return vt_test::AnnexB({unit});
+}
+
+const Bytes kSets = Cat({Ab(kVps), Ab(kSps), Ab(kPps)});
+
+struct Harness {
+    RecordingSink sink;
+    Owned<CH265BoxToNaluTranscoder> t;
+    explicit Harness(const Bytes& sets) {
+        t->Init(&sink, 0);
+        if (!sets.empty())
+            t->SetSequenceHeader(sets.data(), LONG(sets.size()));
+    }
+    int32_t Feed(const Bytes& sample, bool sync = false) {
+        cMediaSampleContainer props;
+        props.m_dwFlags = sync ? SAMPLE_FLAG_SYNCPOINT : 0;
+        props.m_dwPictureType = sync ? 1 : 6;
+        if (sync)
+            t->OnSyncPoint();
+        return t->Transcode(sample.data(), sample.data() + sample.size(), &props);
+    }
+};
+
+TEST(BoxToNalu, SetSequenceHeader) {
+    struct Case {
+        const char* name;
+        Bytes data;
+        int32_t result;
+        Bytes stored;  // as it appears in front of the first sample
+    };
+    const Case kCases[] = {
+        // The zero of each following four-byte start code is not part of the unit before.
+        {"three units behind four-byte start codes", kSets, 1, kSets},
+        {"three-byte start codes", Cat({{0, 0, 1}, kVps, {0, 0, 1}, kSps}), 1,
+         Cat({Ab(kVps), Ab(kSps)})},
+        {"8 bytes: nothing given", {0, 0, 0, 1, 0x40, 0x01, 0x0C, 0x01}, 2, {}},
+        // 00 00 01 40 01 0C 01 FF FF: one unit of 6 bytes.
+        {"9 bytes",
+         {0, 0, 1, 0x40, 0x01, 0x0C, 0x01, 0xFF, 0xFF},
+         1,
+         {0, 0, 0, 1, 0x40, 0x01, 0x0C, 0x01, 0xFF, 0xFF}},
+        {"no start code at all", {0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x11, 0x22, 0x33}, 2, {}},
+        // Read as a start code, the first bytes here gave a unit length of -1.
+        {"zeros before the first start code", Cat({{0, 0, 0, 0, 0, 0, 1}, {0x42, 0x01, 0xAA}}), 1,
+         Ab({0x42, 0x01, 0xAA})},
+        {"other bytes before the first start code", Cat({{0x12, 0x34, 0x56, 0x78}, kSets}), 1,
+         kSets},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        RecordingSink sink;
+        Owned<CH265BoxToNaluTranscoder> t;
+        t->Init(&sink, 0);
+        EXPECT_EQ(t->SetSequenceHeader(k.data.data(), LONG(k.data.size())), k.result);
+        const Bytes sample = Lp(kTrail);
+        t->Transcode(sample.data(), sample.data() + sample.size(), nullptr);
+        ASSERT_EQ(sink.packets.size(), 1u);
+        EXPECT_EQ(sink.packets[0].data, Cat({k.stored, Ab(kTrail)}));
+    }
+    RecordingSink sink;
+    Owned<CH265BoxToNaluTranscoder> t;
+    t->Init(&sink, 0);
+    EXPECT_EQ(t->SetSequenceHeader(nullptr, 100), 2);
+    EXPECT_EQ(t->SetSequenceHeader(kSets.data(), -1), 2);
+}
+
+TEST(BoxToNalu, WhereTheStoredSetsGo) {
+    Harness r(kSets);
+    const Bytes own = Cat({Lp(kSps), Lp(kIdr), Lp(kPps), Lp(kVps)});  // any order
+    r.Feed(Lp(kTrail));      // first sample, not a sync point: sets in front
+    r.Feed(Lp(kTrail));      // second: none
+    r.Feed(Lp(kIdr), true);  // sync point: sets in front
+    r.Feed(Lp(kTrail));      // none
+    r.Feed(own, true);       // sync point with its own VPS, SPS and PPS: none
+    r.Feed(Lp(kTrail));      // and none after it
+    r.Feed(Cat({Lp(kSps), Lp(kPps), Lp(kIdr)}), true);  // no VPS of its own: sets
+    ASSERT_EQ(r.sink.packets.size(), 7u);
+    EXPECT_EQ(r.sink.packets[0].data, Cat({kSets, Ab(kTrail)}));
+    EXPECT_EQ(r.sink.packets[1].data, Ab(kTrail));
+    EXPECT_EQ(r.sink.packets[2].data, Cat({kSets, Ab(kIdr)}));
+    EXPECT_EQ(r.sink.packets[3].data, Ab(kTrail));
+    EXPECT_EQ(r.sink.packets[4].data, Cat({Ab(kSps), Ab(kIdr), Ab(kPps), Ab(kVps)}));
+    EXPECT_EQ(r.sink.packets[5].data, Ab(kTrail));
+    EXPECT_EQ(r.sink.packets[6].data, Cat({kSets, Ab(kSps), Ab(kPps), Ab(kIdr)}));
+    EXPECT_EQ(r.sink.packets[2].pictureType, 1u);
+    EXPECT_EQ(r.sink.packets[2].flags, SAMPLE_FLAG_SYNCPOINT);
+    EXPECT_EQ(r.sink.packets[3].pictureType, 6u);
+    EXPECT_EQ(r.t->EndOfStream(), 1);
+    EXPECT_EQ(r.sink.packets.size(), 7u);  // nothing held between samples
+}
+
+TEST(BoxToNalu, MalformedSamplesAreDroppedAndTheNextConverts) {
+    struct Case {
+        const char* name;
+        Bytes sample;
+    };
+    const Case kCases[] = {
+        {"a single zero length field", {0, 0, 0, 0}},
+        {"a length past the end", {0, 0, 0, 9, 0x02, 0x01}},
+        {"fewer than four bytes", {0, 0, 1}},
+        {"a whole unit, then a length past the end", Cat({Lp(kTrail), {0, 0, 0, 9, 0x02}})},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        Harness r(kSets);
+        EXPECT_EQ(r.Feed(k.sample, true), -1);
+        EXPECT_TRUE(r.sink.packets.empty());
+        // The stored sets were due for the dropped sample and went with it.
+        EXPECT_EQ(r.Feed(Lp(kTrail)), 1);
+        ASSERT_EQ(r.sink.packets.size(), 1u);
+        EXPECT_EQ(r.sink.packets[0].data, Ab(kTrail));
+    }
+}
+
+// Stray bytes behind the last whole unit are too short to hold one: the whole units go
+// out, with the stored sets in front when they are due, and only the stray bytes are
+// left out; the answer still tells of a malformed sample.
+TEST(BoxToNalu, StrayTrailingBytesAreLeftOutAndTheUnitsDelivered) {
+    struct Case {
+        const char* name;
+        Bytes sample;
+        Bytes units;  // what is delivered behind the stored sets
+    };
+    const Case kCases[] = {
+        // 00 00 00 02 | 26 01 | 11: one IDR slice unit of two bytes and one stray byte.
+        {"one stray byte behind a two-byte unit",
+         {0, 0, 0, 2, 0x26, 0x01, 0x11},
+         {0, 0, 0, 1, 0x26, 0x01}},
+        {"three stray bytes after a unit", Cat({Lp(kIdr), {0xAB, 0xCD, 0xEF}}), Ab(kIdr)},
+        {"a zero length field with nothing behind it", Cat({Lp(kIdr), {0, 0, 0, 0}}), Ab(kIdr)},
+        {"two units and two stray bytes", Cat({Lp(kIdr), Lp(kTrail), {0, 0}}),
+         Cat({Ab(kIdr), Ab(kTrail)})},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        Harness r(kSets);
+        EXPECT_EQ(r.Feed(k.sample, true), -1);
+        ASSERT_EQ(r.sink.packets.size(), 1u);
+        EXPECT_EQ(r.sink.packets[0].data, Cat({kSets, k.units}));
+        EXPECT_EQ(r.sink.packets[0].flags, SAMPLE_FLAG_SYNCPOINT);
+        EXPECT_EQ(r.sink.packets[0].pictureType, 1u);
+        // The sets went with that sample; the next one, no sync point, goes without.
+        EXPECT_EQ(r.Feed(Lp(kTrail)), 1);
+        ASSERT_EQ(r.sink.packets.size(), 2u);
+        EXPECT_EQ(r.sink.packets[1].data, Ab(kTrail));
+    }
+}
+
+TEST(BoxToNalu, ResetDiscardsTheStoredSets) {
+    Harness r(kSets);
+    r.t->Reset();
+    r.Feed(Lp(kIdr), true);
+    ASSERT_EQ(r.sink.packets.size(), 1u);
+    EXPECT_EQ(r.sink.packets[0].data, Ab(kIdr));
+    // SetSequenceHeader appends to what is stored.
+    r.t->SetSequenceHeader(Ab(kVps).data(), LONG(Ab(kVps).size()));
+    const Bytes more = Cat({Ab(kSps), Ab(kPps)});
+    r.t->SetSequenceHeader(more.data(), LONG(more.size()));
+    r.Feed(Lp(kTrail));
+    EXPECT_EQ(r.sink.packets[1].data, Cat({kSets, Ab(kTrail)}));
+}
+
+TEST(BoxToNalu, PropertiesAreCopiedOrZero) {
+    Harness r({});
+    const Bytes s = Lp(kTrail);
+    cMediaSampleContainer props;
+    props.m_dwFlags = SAMPLE_FLAG_DISCONTINUITY | SAMPLE_FLAG_TIMEVALID;
+    props.m_dwPictureType = 6;
+    props.m_tStart = 100;
+    props.m_tStop = 200;
+    r.t->Transcode(s.data(), s.data() + s.size(), &props);
+    r.t->Transcode(s.data(), s.data() + s.size(), nullptr);
+    ASSERT_EQ(r.sink.packets.size(), 2u);
+    EXPECT_EQ(r.sink.packets[0].flags, props.m_dwFlags);
+    EXPECT_EQ(r.sink.packets[0].start, 100);
+    EXPECT_EQ(r.sink.packets[0].stop, 200);
+    EXPECT_EQ(r.sink.packets[0].pictureType, 6u);
+    EXPECT_EQ(r.sink.packets[1].flags, 0u);
+    EXPECT_EQ(r.sink.packets[1].start, 0);
+    EXPECT_EQ(r.sink.packets[1].pictureType, 0u);
+}
+
+TEST(ContainsParameterSets, Cases) {
+    struct Case {
+        const char* name;
+        Bytes data;
+        bool want;
+    };
+    const Case kCases[] = {
+        {"VPS, SPS and PPS", Cat({Lp(kVps), Lp(kSps), Lp(kPps), Lp(kIdr)}), true},
+        {"in another order after a slice", Cat({Lp(kIdr), Lp(kPps), Lp(kVps), Lp(kSps)}), true},
+        {"no PPS", Cat({Lp(kVps), Lp(kSps), Lp(kIdr)}), false},
+        // A unit's type counts before its length is checked.
+        {"a PPS whose length runs past the end", Cat({Lp(kVps), Lp(kSps), {0, 0, 0, 99, 0x44}}),
+         true},
+        {"a length past the end before the PPS", Cat({Lp(kVps), {0, 0, 0, 99}, kSps, Lp(kPps)}),
+         false},
+        {"forbidden bit set on the PPS", Cat({Lp(kVps), Lp(kSps), Lp({0xC4, 0x01, 0xC0})}), false},
+        {"a length of 2^32 - 1", Cat({Lp(kVps), {0xFF, 0xFF, 0xFF, 0xFF, 0x42}}), false},
+        {"empty", {}, false},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(ContainsParameterSets(k.data.data(), k.data.data() + k.data.size()), k.want);
+    }
+}
+
+void* FailingRealloc(void*, size_t) {
+    return nullptr;
+}
+
+// A sample that does not fit in the output buffer is dropped whole, not delivered as
+// the parameter sets alone or with a piece missing.
+TEST(BoxToNalu, SampleThatCannotBeStoredIsDropped) {
+    Harness r(kSets);
+    Bytes big = kIdr;
+    big.resize(70000, 0x5A);
+    const Bytes sample = Lp(big);
+    const CBufferReallocFn previous = SetCBufferReallocHook(FailingRealloc);
+    EXPECT_EQ(r.Feed(sample, true), -1);
+    SetCBufferReallocHook(previous);
+    EXPECT_TRUE(r.sink.packets.empty());
+    EXPECT_EQ(r.Feed(sample, true), 1);
+    ASSERT_EQ(r.sink.packets.size(), 1u);
+    EXPECT_EQ(r.sink.packets[0].data, Cat({kSets, Ab(big)}));
+}
+
+}  // namespace
