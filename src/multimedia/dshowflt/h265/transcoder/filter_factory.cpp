@@ -4,15 +4,22 @@
 
 #include "multimedia/dshowflt/h265/transcoder/video_filter.h"
 
+CUnknown* WINAPI CVideoFilter::CreateInstance(IUnknown* outer, HRESULT* phr) {
+    CVideoFilter* filter = new (std::nothrow) CVideoFilter(nullptr, outer, phr);
+    if (filter == nullptr && phr != nullptr)
+        *phr = E_OUTOFMEMORY;
+    return filter;
+}
+
 HRESULT CreateH265TranscoderFilter(IBaseFilter** out) {
     if (out == nullptr)
         return E_POINTER;
     *out = nullptr;
     HRESULT hr = S_OK;
-    CVideoFilter* filter =
-        new (std::nothrow) CVideoFilter(TEXT("Vorn H265 Transcoder"), nullptr, &hr);
-    if (filter == nullptr)
-        return E_OUTOFMEMORY;
+    CUnknown* object = CVideoFilter::CreateInstance(nullptr, &hr);
+    if (object == nullptr)
+        return hr;
+    CVideoFilter* filter = static_cast<CVideoFilter*>(object);
     if (FAILED(hr)) {
         delete filter;
         return hr;

@@ -1,5 +1,5 @@
-// The one way to make the transcoding filter: the graph tests and, later, the
-// class factory call it.
+// The transcoding filter made without COM's activation: the graph tests link the
+// filter and make it here.
 #pragma once
 
 #include "platform/vt_platform.h"

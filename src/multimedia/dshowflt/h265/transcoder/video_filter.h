@@ -30,6 +30,11 @@ public:
     CVideoFilter(const TCHAR* name, IUnknown* outer, HRESULT* phr);
     ~CVideoFilter() override;
 
+    // The class factory's create function: a new filter aggregated by `outer` when it
+    // is not null. Null with E_OUTOFMEMORY in *phr (when given) when it cannot be
+    // allocated; a filter whose pins failed comes back with the failure in *phr.
+    static CUnknown* WINAPI CreateInstance(IUnknown* outer, HRESULT* phr);
+
     // The COM surface beside the streaming: IQVKCommon (whose save and load methods
     // move no setting, since the filter has none), the About page and IPersistStream,
     // which saves the version header only.
