@@ -77,3 +77,11 @@ macro(vt_setup_googletest)
         add_library(GTest::gmock ALIAS gmock)
     endif()
 endmacro()
+
+# vt_uses_registered_server(test ...): the tests create the filter through COM, so the
+# server is registered in the prefix before they run (the register_server fixture).
+function(vt_uses_registered_server)
+    foreach(test ${ARGN})
+        set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED vt_server)
+    endforeach()
+endfunction()

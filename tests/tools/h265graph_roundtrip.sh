@@ -2,9 +2,8 @@
 # The graph harness end to end under Wine, judged by ffmpeg's decoder: every clip to
 # boxed and bare hev1 samples and back to Annex B (whole and in awkward pieces) must
 # decode to the committed frame MD5s; pass-through must give the input's bytes back;
-# bad input and a graph that aborts must fail with one line. The checks that need the
-# transcoder are skipped, with exit code 77, while CreateH265TranscoderFilter answers
-# E_NOTIMPL.
+# bad input and a graph that aborts must fail with one line. The harness creates the
+# filter through COM, from the server registered in the prefix.
 set -uo pipefail
 exe=$1
 data=$2
@@ -13,7 +12,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
 checks=0
-# The harness's exit code for a transcoder that is not built yet.
+# The harness's exit code for a transcoder that is not registered.
 no_filter=3
 
 graph() { bash "$scripts/wine-run" "$exe" "$@"; }
@@ -80,17 +79,11 @@ check "unknown target" fails_with_one_line graph "$clip" "$tmp/x" --to hvc2
 check "bad chunk" fails_with_one_line graph "$clip" "$tmp/x" --to hev1 --chunk 0
 check "no target" fails_with_one_line graph "$clip" "$tmp/x"
 
-# Is the transcoder there? The harness says so in one line when it is not.
+# The filter comes from the registered server: without it nothing below can pass.
 probe_err=$(graph "$clip" "$tmp/probe.h265" --to same 2>&1 >/dev/null)
 probe_status=$?
-if [ $probe_status -eq $no_filter ]; then
-    check "no transcoder is told in one line" \
-        [ "$(printf '%s\n' "$probe_err" | wc -l)" -eq 1 -a -n "$probe_err" ]
-    echo "h265graph: $((checks - failures)) passed, $failures failed"
-    if [ $failures -eq 0 ]; then
-        echo "SKIP: the graph checks wait for the transcoder: $probe_err"
-        exit 77
-    fi
+if [ $probe_status -ne 0 ]; then
+    echo "FAIL: the harness cannot run the filter: $probe_err"
     exit 1
 fi
 

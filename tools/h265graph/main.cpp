@@ -23,12 +23,12 @@
 #include "h265graph/graph_output.h"
 #include "h265graph/property_frame.h"
 #include "h265graph/type_names.h"
-#include "multimedia/dshowflt/h265/transcoder/filter_factory.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_media_types.h"
+#include "multimedia/dshowflt/h265/transcoder/transcoder_clsids.h"
 
 namespace {
 
-// Exit codes: a bad command line, a failure, and a transcoder that is not built yet.
+// Exit codes: a bad command line, a failure, and a transcoder that is not registered.
 constexpr int kExitUsage = 2;
 constexpr int kExitFailure = 1;
 constexpr int kExitNoFilter = 3;
@@ -191,11 +191,13 @@ struct Graph {
 
 int RunGraph(const Options& options, const GraphInput& input) {
     Graph g;
-    HRESULT hr = CreateH265TranscoderFilter(g.transcoder.Out());
-    if (hr == E_NOTIMPL) {
+    // As applications do: the filter comes from the registered COM server.
+    HRESULT hr = CoCreateInstance(CLSID_H265Transcoder, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_IBaseFilter, g.transcoder.OutVoid());
+    if (hr == REGDB_E_CLASSNOTREG) {
         std::fprintf(stderr,
-                     "h265graph: the transcoder filter is not built yet "
-                     "(CreateH265TranscoderFilter answered E_NOTIMPL)\n");
+                     "h265graph: the transcoder filter is not registered "
+                     "(run regsvr32 VTranscoderH265.dll)\n");
         return kExitNoFilter;
     }
     if (FAILED(hr) || !g.transcoder)
