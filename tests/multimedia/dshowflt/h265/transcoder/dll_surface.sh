@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The built DLL from the outside, read by objdump: it exports exactly the four COM
+# server entry points, undecorated, and imports only DLLs that Windows itself ships
+# (each one present in the Wine prefix's system folder), so no mingw runtime DLL
+# (libstdc++, libgcc, libwinpthread) has to travel beside it.
+set -uo pipefail
+objdump=$1
+dll=$2
+system32=$3
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+headers=$("$objdump" -p "$dll") || { echo "FAIL: objdump cannot read $dll"; exit 1; }
+
+exports=$(awk '/\[Ordinal\/Name Pointer\] Table/ {on = 1; next}
+               on && /^[ \t]*\[ *[0-9]+\]/ {sub(/^[^]]*\][ \t]*/, ""); print; next}
+               on {on = 0}' <<<"$headers" | sort)
+want=$(printf '%s\n' DllCanUnloadNow DllGetClassObject DllRegisterServer DllUnregisterServer)
+[ "$exports" = "$want" ] || fail "exports are [$(echo $exports)], want [$(echo $want)]"
+
+imports=$(awk '/DLL Name:/ {print $3}' <<<"$headers")
+[ -n "$imports" ] || fail "no imported DLLs found"
+for name in $imports; do
+    case "${name,,}" in
+        lib*) fail "imports the runtime DLL $name" ;;
+    esac
+    if ! ls "$system32" | grep -qix -- "$name"; then
+        fail "imports $name, which is not a system DLL"
+    fi
+done
+
+if [ $failures -eq 0 ]; then
+    echo "dll_surface: exports [$(echo $exports)], imports [$(echo $imports)]"
+fi
+[ $failures -eq 0 ]
