@@ -144,3 +144,12 @@ inline constexpr GUID FORMAT_VGRYVideoInfo = {
 
 // Ours: the biCompression FOURCC of the library's grey-video pictures.
 constexpr DWORD VGRY = VtFourcc('V', 'G', 'R', 'Y');
+
+#ifdef _WIN32
+// The editing services' Sample Grabber and Null Renderer (qedit), which mingw-w64's
+// headers name only by interface.
+inline constexpr GUID CLSID_SampleGrabber = {
+    0xC1F400A0, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
+inline constexpr GUID CLSID_NullRenderer = {
+    0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
+#endif

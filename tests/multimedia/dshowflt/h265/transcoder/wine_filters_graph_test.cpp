@@ -1,0 +1,312 @@
+// The filter between other vendors' filters, as applications build such graphs: our
+// source, the filter created through COM from the registered server, then Wine's own
+// Sample Grabber and Null Renderer, or Wine's Smart Tee. What the grabber sees must be
+// what our own sink receives from the same run, and the types it connects with must be
+// those the filter proposed.
+#include <gtest/gtest.h>
+
+#include <qedit.h>
+#include <uuids.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "graph_fixture.h"
+#include "h265s/h265s_file.h"
+#include "multimedia/dshowflt/h265/transcoder/h265_subtypes.h"
+#include "multimedia/dshowflt/h265/transcoder/transcoder_clsids.h"
+#include "platform/dshow_guids.h"
+#include "common/test_files.h"
+#include "transcoder_test_support.h"
+
+namespace {
+
+using namespace transcoder_test;
+
+constexpr size_t kChunkBytes = 1000;
+
+// One delivered sample as a downstream filter sees it.
+struct Seen {
+    Bytes bytes;
+    HRESULT timeResult;
+    REFERENCE_TIME start;
+    REFERENCE_TIME stop;
+    bool sync;
+    bool discontinuity;
+};
+
+bool operator==(const Seen& a, const Seen& b) {
+    return a.bytes == b.bytes && a.timeResult == b.timeResult && a.sync == b.sync &&
+           a.discontinuity == b.discontinuity &&
+           (FAILED(a.timeResult) || (a.start == b.start && a.stop == b.stop));
+}
+
+Seen FromSink(const ReceivedSample& r) {
+    return {r.bytes, r.timeResult, r.start, r.stop, r.sync, r.discontinuity};
+}
+
+// The grabber's callback: records every sample on the streaming thread.
+class CGrabberRecorder : public ISampleGrabberCB {
+public:
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IUnknown || riid == __uuidof(ISampleGrabberCB)) {
+            *ppv = static_cast<ISampleGrabberCB*>(this);
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP SampleCB(double, IMediaSample* sample) override {
+        Seen s = {};
+        BYTE* data = nullptr;
+        sample->GetPointer(&data);
+        s.bytes.assign(data, data + sample->GetActualDataLength());
+        s.timeResult = sample->GetTime(&s.start, &s.stop);
+        s.sync = sample->IsSyncPoint() == S_OK;
+        s.discontinuity = sample->IsDiscontinuity() == S_OK;
+        CAutoLock lock(&m_lock);
+        m_seen.push_back(s);
+        return S_OK;
+    }
+    STDMETHODIMP BufferCB(double, BYTE*, LONG) override { return E_NOTIMPL; }
+
+    std::vector<Seen> Take() {
+        CAutoLock lock(&m_lock);
+        std::vector<Seen> seen;
+        seen.swap(m_seen);
+        return seen;
+    }
+
+private:
+    CCritSec m_lock;
+    std::vector<Seen> m_seen;
+};
+
+std::vector<SampleSpec> Chunks(const Bytes& stream) {
+    std::vector<SampleSpec> samples;
+    for (size_t at = 0; at < stream.size(); at += kChunkBytes) {
+        SampleSpec s = {};
+        s.bytes.assign(stream.begin() + at,
+                       stream.begin() + std::min(stream.size(), at + kChunkBytes));
+        samples.push_back(s);
+    }
+    return samples;
+}
+
+std::vector<SampleSpec> FileSamples(const h265s::File& file) {
+    std::vector<SampleSpec> samples;
+    for (const h265s::Sample& s : file.samples) {
+        SampleSpec spec = {};
+        spec.bytes = s.data;
+        spec.hasTime = spec.hasStop = (s.flags & h265s::kFlagTimesValid) != 0;
+        spec.start = s.start;
+        spec.stop = s.stop;
+        spec.sync = (s.flags & h265s::kFlagSyncPoint) != 0;
+        spec.discontinuity = (s.flags & h265s::kFlagDiscontinuity) != 0;
+        samples.push_back(spec);
+    }
+    return samples;
+}
+
+// What the source sends: an Annex B clip in pieces with its parameter sets in the
+// format block, or ffmpeg's hvc1 samples with their record.
+struct Input {
+    CMediaType type;
+    std::vector<SampleSpec> samples;
+};
+
+Input AnnexBInput(const std::string& clipName) {
+    Input in;
+    for (const Clip& clip : LoadClips()) {
+        if (clip.name != clipName)
+            continue;
+        SetMediaType(
+            &in.type, MEDIASUBTYPE_h265, FORMAT_VideoInfo,
+            MakeFormatBlock(Layout::kVideoInfo,
+                            AnnexB(LeadingUnits(clip.stream, {kVps, kSps, kPps})), kFourcc_h265));
+        in.samples = Chunks(clip.stream);
+    }
+    return in;
+}
+
+Input Hvc1Input(const std::string& clipName) {
+    Input in;
+    bool ok = false;
+    h265s::File file;
+    std::string error;
+    if (h265s::ReadSampleFile(vt_test::ClipPath(clipName, ".hvc1.h265s"), &file, &error)) {
+        ok = true;
+        SetMediaType(&in.type, MEDIASUBTYPE_hvc1, FORMAT_VideoInfo,
+                     MakeFormatBlock(Layout::kVideoInfo, file.hvcc, kFourcc_hvc1));
+        in.samples = FileSamples(file);
+    }
+    EXPECT_TRUE(ok) << error;
+    return in;
+}
+
+size_t LargestSample(const std::vector<SampleSpec>& samples) {
+    size_t n = 0;
+    for (const SampleSpec& s : samples)
+        n = std::max(n, s.bytes.size());
+    return n;
+}
+
+bool SameType(const AM_MEDIA_TYPE& a, const AM_MEDIA_TYPE& b) {
+    return IsEqualGUID(a.majortype, b.majortype) && IsEqualGUID(a.subtype, b.subtype) &&
+           IsEqualGUID(a.formattype, b.formattype) && a.cbFormat == b.cbFormat &&
+           (a.cbFormat == 0 || std::memcmp(a.pbFormat, b.pbFormat, a.cbFormat) == 0);
+}
+
+VtComPtr<IPin> PinOf(IBaseFilter* filter, PIN_DIRECTION direction, int index = 0) {
+    VtComPtr<IEnumPins> pins;
+    VtComPtr<IPin> found;
+    if (FAILED(filter->EnumPins(pins.Out())))
+        return found;
+    IPin* raw = nullptr;
+    while (!found && pins->Next(1, &raw, nullptr) == S_OK) {
+        VtComPtr<IPin> pin;
+        pin.Attach(raw);
+        PIN_DIRECTION d;
+        if (SUCCEEDED(pin->QueryDirection(&d)) && d == direction && index-- == 0)
+            found = pin;
+    }
+    return found;
+}
+
+class WineFiltersGraphTest : public GraphTest {
+protected:
+    void SetUp() override {
+        GraphTest::SetUp();
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_H265Transcoder, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IBaseFilter, m_filter.OutVoid()));
+        ASSERT_EQ(S_OK, m_graph->AddFilter(m_filter.Get(), L"Vorn H265 Transcoder"));
+        m_filterIn = PinOf(m_filter.Get(), PINDIR_INPUT);
+        m_filterOut = PinOf(m_filter.Get(), PINDIR_OUTPUT);
+        ASSERT_TRUE(m_filterIn && m_filterOut);
+    }
+    void TearDown() override {
+        if (m_control)
+            m_control->Stop();
+        m_filterIn.Reset();
+        m_filterOut.Reset();
+        m_filter.Reset();
+        GraphTest::TearDown();
+    }
+    void ConnectInput(const Input& in) {
+        m_source->Pin()->m_types = {in.type};
+        m_source->Pin()->m_samples = in.samples;
+        m_source->Pin()->m_cbBuffer = static_cast<LONG>(LargestSample(in.samples));
+        ASSERT_EQ(S_OK, m_graph->ConnectDirect(SourceOut(), m_filterIn.Get(), &in.type));
+    }
+    // The filter's proposal for the output with that subtype.
+    bool Proposal(const GUID& subtype, CMediaType* out) {
+        VtComPtr<IEnumMediaTypes> types;
+        if (FAILED(m_filterOut->EnumMediaTypes(types.Out())))
+            return false;
+        AM_MEDIA_TYPE* raw = nullptr;
+        bool found = false;
+        while (types->Next(1, &raw, nullptr) == S_OK) {
+            if (!found && IsEqualGUID(raw->subtype, subtype)) {
+                out->Set(*raw);
+                found = true;
+            }
+            DeleteMediaType(raw);
+        }
+        return found;
+    }
+    // One run to the end of the stream through our sink.
+    std::vector<Seen> RunThroughOurSink(const GUID& subtype) {
+        m_sink->Pin()->m_accepted = {subtype};
+        EXPECT_EQ(S_OK, m_graph->ConnectDirect(m_filterOut.Get(), SinkIn(), nullptr));
+        RunToCompletion();
+        std::vector<Seen> seen;
+        for (const ReceivedSample& r : m_sink->Received())
+            seen.push_back(FromSink(r));
+        m_graph->Disconnect(m_filterOut.Get());
+        m_graph->Disconnect(SinkIn());
+        return seen;
+    }
+
+    VtComPtr<IBaseFilter> m_filter;
+    VtComPtr<IPin> m_filterIn;
+    VtComPtr<IPin> m_filterOut;
+};
+
+struct GrabberCase {
+    const char* name;
+    bool annexBInput;
+    const GUID* output;
+};
+
+const GrabberCase kGrabberCases[] = {
+    {"Annex B input passed through", true, &MEDIASUBTYPE_h265},
+    {"Annex B input to boxed hev1", true, &ISOMEDIATYPE_hev1},
+    {"Annex B input to bare hev1", true, &MEDIASUBTYPE_hev1},
+    {"hvc1 input passed through", false, &MEDIASUBTYPE_hvc1},
+    {"hvc1 input to Annex B", false, &MEDIASUBTYPE_h265},
+};
+
+TEST_F(WineFiltersGraphTest, SampleGrabberSeesWhatOurSinkReceives) {
+    VtComPtr<IBaseFilter> grabberFilter;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IBaseFilter, grabberFilter.OutVoid()));
+    VtComPtr<ISampleGrabber> grabber;
+    ASSERT_EQ(S_OK, grabberFilter->QueryInterface(__uuidof(ISampleGrabber), grabber.OutVoid()));
+    VtComPtr<IBaseFilter> renderer;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IBaseFilter, renderer.OutVoid()));
+    CGrabberRecorder recorder;
+    ASSERT_EQ(S_OK, grabber->SetCallback(&recorder, 0));
+    ASSERT_EQ(S_OK, grabber->SetBufferSamples(FALSE));
+    VtComPtr<IPin> grabberIn = PinOf(grabberFilter.Get(), PINDIR_INPUT);
+    VtComPtr<IPin> grabberOut = PinOf(grabberFilter.Get(), PINDIR_OUTPUT);
+    VtComPtr<IPin> rendererIn = PinOf(renderer.Get(), PINDIR_INPUT);
+
+    for (const char* clip : {"main_idr", "open_gop_cra"}) {
+        for (const GrabberCase& c : kGrabberCases) {
+            SCOPED_TRACE(std::string(clip) + ": " + c.name);
+            const Input in = c.annexBInput ? AnnexBInput(clip) : Hvc1Input(clip);
+            ConnectInput(in);
+            CMediaType proposed;
+            ASSERT_TRUE(Proposal(*c.output, &proposed));
+            const std::vector<Seen> ours = RunThroughOurSink(*c.output);
+            ASSERT_FALSE(ours.empty());
+
+            // A renderer left unconnected would hold back EC_COMPLETE: each run has
+            // only its own in the graph.
+            ASSERT_EQ(S_OK, m_graph->RemoveFilter(m_sinkRef.Get()));
+            ASSERT_EQ(S_OK, m_graph->AddFilter(grabberFilter.Get(), L"Sample Grabber"));
+            ASSERT_EQ(S_OK, m_graph->AddFilter(renderer.Get(), L"Null Renderer"));
+            // The grabber asks for the subtype only; the filter offers its types in
+            // order and the grabber takes the first it accepts.
+            AM_MEDIA_TYPE wanted = {};
+            wanted.majortype = MEDIATYPE_Video;
+            wanted.subtype = *c.output;
+            ASSERT_EQ(S_OK, grabber->SetMediaType(&wanted));
+            ASSERT_EQ(S_OK, m_graph->ConnectDirect(m_filterOut.Get(), grabberIn.Get(), nullptr));
+            ASSERT_EQ(S_OK, m_graph->ConnectDirect(grabberOut.Get(), rendererIn.Get(), nullptr));
+            CMediaType connected;
+            ASSERT_EQ(S_OK, grabberIn->ConnectionMediaType(&connected));
+            EXPECT_TRUE(SameType(proposed, connected)) << "the grabber took another type";
+
+            RunToCompletion();
+            const std::vector<Seen> grabbed = recorder.Take();
+            ASSERT_EQ(ours.size(), grabbed.size());
+            for (size_t i = 0; i < ours.size(); ++i)
+                EXPECT_TRUE(ours[i] == grabbed[i]) << "sample " << i;
+
+            ASSERT_EQ(S_OK, m_graph->RemoveFilter(grabberFilter.Get()));
+            ASSERT_EQ(S_OK, m_graph->RemoveFilter(renderer.Get()));
+            ASSERT_EQ(S_OK, m_graph->AddFilter(m_sinkRef.Get(), L"Sink"));
+            m_graph->Disconnect(SourceOut());
+            m_graph->Disconnect(m_filterIn.Get());
+        }
+    }
+    grabber->SetCallback(nullptr, 0);
+}
+
+}  // namespace
