@@ -309,4 +309,70 @@ TEST_F(WineFiltersGraphTest, SampleGrabberSeesWhatOurSinkReceives) {
     grabber->SetCallback(nullptr, 0);
 }
 
+// Wine's Smart Tee downstream of the filter. Connecting works with our types, and a new
+// input type on the connected filter resets its output to that type and the graph
+// reconnects the tee's input with it. Streaming through it does not: Wine's tee copies
+// every sample for its Capture pin into a buffer of its input pin's allocator, which is
+// the filter's, holding the one buffer that the filter allocates - the very buffer the
+// tee is receiving. The copy waits for it, under the tee's filter lock, for good.
+TEST_F(WineFiltersGraphTest, SmartTeeDownstreamReconnectsWithANewInputType) {
+    VtComPtr<IBaseFilter> tee;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_SmartTee, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                     tee.OutVoid()));
+    ASSERT_EQ(S_OK, m_graph->AddFilter(tee.Get(), L"Smart Tee"));
+    VtComPtr<IPin> teeIn = PinOf(tee.Get(), PINDIR_INPUT);
+    VtComPtr<IPin> teeCapture;
+    ASSERT_EQ(S_OK, tee->FindPin(L"Capture", teeCapture.Out()));
+    ASSERT_TRUE(teeIn && teeCapture);
+
+    const Input in = AnnexBInput("main_idr");
+    ConnectInput(in);
+    CMediaType hev1;
+    ASSERT_TRUE(Proposal(MEDIASUBTYPE_hev1, &hev1));
+    ASSERT_EQ(S_OK, m_graph->ConnectDirect(m_filterOut.Get(), teeIn.Get(), &hev1));
+    m_sink->Pin()->m_accepted = {MEDIASUBTYPE_hev1, MEDIASUBTYPE_h265};
+    ASSERT_EQ(S_OK, m_graph->ConnectDirect(teeCapture.Get(), SinkIn(), nullptr));
+    CMediaType captureType;
+    ASSERT_EQ(S_OK, SinkIn()->ConnectionMediaType(&captureType));
+    EXPECT_TRUE(SameType(hev1, captureType));
+
+    // The tee hands its input allocator, the filter's single buffer, to its Capture pin.
+    VtComPtr<IMemInputPin> teeInput;
+    ASSERT_EQ(S_OK, teeIn->QueryInterface(IID_IMemInputPin, teeInput.OutVoid()));
+    VtComPtr<IMemAllocator> allocator;
+    ASSERT_EQ(S_OK, teeInput->GetAllocator(allocator.Out()));
+    ALLOCATOR_PROPERTIES props = {};
+    ASSERT_EQ(S_OK, allocator->GetProperties(&props));
+    EXPECT_EQ(1, props.cBuffers);
+    VtComPtr<IMemInputPin> sinkInput;
+    ASSERT_EQ(S_OK, SinkIn()->QueryInterface(IID_IMemInputPin, sinkInput.OutVoid()));
+    VtComPtr<IMemAllocator> captureAllocator;
+    ASSERT_EQ(S_OK, sinkInput->GetAllocator(captureAllocator.Out()));
+    EXPECT_EQ(allocator.Get(), captureAllocator.Get());
+
+    // Running: the first sample never leaves the tee. Taking the buffers away from the
+    // allocator ends the tee's wait, so that the graph can stop.
+    ASSERT_TRUE(SUCCEEDED(m_control->Run()));
+    Sleep(500);
+    EXPECT_EQ(0u, m_sink->Received().size());
+    EXPECT_FALSE(m_sink->GotEndOfStream());
+    EXPECT_EQ(S_OK, allocator->Decommit());
+    EXPECT_TRUE(SUCCEEDED(m_control->Stop()));
+
+    // A new input type: the filter's output and the tee's input take it.
+    ASSERT_EQ(S_OK, m_graph->Disconnect(SourceOut()));
+    ASSERT_EQ(S_OK, m_graph->Disconnect(m_filterIn.Get()));
+    ASSERT_EQ(S_OK, m_graph->ConnectDirect(SourceOut(), m_filterIn.Get(), &in.type));
+    CMediaType filterOutType;
+    ASSERT_EQ(S_OK, m_filterOut->ConnectionMediaType(&filterOutType));
+    EXPECT_TRUE(SameType(in.type, filterOutType));
+    CMediaType teeInType;
+    ASSERT_EQ(S_OK, teeIn->ConnectionMediaType(&teeInType));
+    EXPECT_TRUE(SameType(in.type, teeInType));
+    // Wine's tee does not reconnect its own outputs: Capture keeps the type it had.
+    CMediaType captureAfter;
+    ASSERT_EQ(S_OK, SinkIn()->ConnectionMediaType(&captureAfter));
+    EXPECT_TRUE(SameType(hev1, captureAfter));
+}
+
 }  // namespace
