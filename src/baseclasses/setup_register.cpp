@@ -7,6 +7,7 @@
 #include "baseclasses/class_factory.h"
 #include "baseclasses/com_ptr.h"
 #include "baseclasses/dll_entry.h"
+#include "buffers/reg_key.h"
 
 namespace {
 
@@ -15,22 +16,6 @@ constexpr int kGuidChars = 39;
 constexpr int kClsidKeyChars = 6 + kGuidChars;
 // REGFILTER2's layout with cPins and rgPins.
 constexpr DWORD kRegFilterVersion = 1;
-
-class RegKey {
-public:
-    RegKey() = default;
-    RegKey(const RegKey&) = delete;
-    RegKey& operator=(const RegKey&) = delete;
-    ~RegKey() {
-        if (m_key)
-            RegCloseKey(m_key);
-    }
-    HKEY* Out() { return &m_key; }
-    HKEY Get() const { return m_key; }
-
-private:
-    HKEY m_key = nullptr;
-};
 
 HRESULT FromWin32(LONG error) {
     return error == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(error);

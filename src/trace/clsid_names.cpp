@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "buffers/reg_key.h"
 #include "trace/wide_text.h"
 
 namespace {
@@ -13,22 +14,6 @@ constexpr int kKeyPathChars = 260;
 constexpr int kFriendlyBuffers = 4;
 wchar_t g_szFriendly[kFriendlyBuffers][kClsidNameChars];
 int g_nextFriendly;
-
-class RegKey {
-public:
-    RegKey() = default;
-    RegKey(const RegKey&) = delete;
-    RegKey& operator=(const RegKey&) = delete;
-    ~RegKey() {
-        if (m_key)
-            RegCloseKey(m_key);
-    }
-    HKEY* Out() { return &m_key; }
-    HKEY Get() const { return m_key; }
-
-private:
-    HKEY m_key = nullptr;
-};
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 
 namespace {
 
+using server_test::ComScope;
 using server_test::LoadedServer;
 
 // No class of this module.
@@ -181,14 +182,6 @@ TEST_F(ActivationTest, CanUnloadOnlyWhenNothingHoldsTheModule) {
     filter.Reset();
     EXPECT_EQ(S_OK, m_server.CanUnloadNow());
 }
-
-struct ComScope {
-    HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    ~ComScope() {
-        if (SUCCEEDED(hr))
-            CoUninitialize();
-    }
-};
 
 // As applications do: through the registration in the prefix.
 TEST(CoCreateInstanceTest, CreatesTheFilterFromTheRegisteredServer) {

@@ -21,6 +21,7 @@
 
 namespace {
 
+using server_test::ComScope;
 using server_test::ServerDllPath;
 
 const wchar_t kLegacyInstances[] = L"CLSID\\{083863F1-70DE-11D0-BD40-00A0C911CE86}\\Instance";
@@ -168,14 +169,6 @@ TEST_F(RegistrationTest, Regsvr32AddsExactlyTheServersKeysAndUnregisterRemovesTh
     EXPECT_EQ(0u, RunRegsvr32(true));
     EXPECT_EQ("", Difference(before, Snapshot()));
 }
-
-struct ComScope {
-    HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    ~ComScope() {
-        if (SUCCEEDED(hr))
-            CoUninitialize();
-    }
-};
 
 bool MonikerIsOurFilter(IMoniker* moniker) {
     VtComPtr<IPropertyBag> bag;

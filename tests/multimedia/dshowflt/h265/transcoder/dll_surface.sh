@@ -22,12 +22,13 @@ want=$(printf '%s\n' DllCanUnloadNow DllGetClassObject DllRegisterServer DllUnre
 [ "$exports" = "$want" ] || fail "exports are [$(echo $exports)], want [$(echo $want)]"
 
 imports=$(awk '/DLL Name:/ {print $3}' <<<"$headers")
+system_dlls=$(ls "$system32") || { echo "FAIL: no system folder $system32"; exit 1; }
 [ -n "$imports" ] || fail "no imported DLLs found"
 for name in $imports; do
     case "${name,,}" in
         lib*) fail "imports the runtime DLL $name" ;;
     esac
-    if ! ls "$system32" | grep -qix -- "$name"; then
+    if ! grep -qix -- "$name" <<<"$system_dlls"; then
         fail "imports $name, which is not a system DLL"
     fi
 done

@@ -12,6 +12,15 @@ namespace server_test {
 // The DLL's full path, with backslashes, as regsvr32 and the registry spell it.
 std::wstring ServerDllPath();
 
+// COM on this thread, multithreaded, for the life of the object.
+struct ComScope {
+    HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    ~ComScope() {
+        if (SUCCEEDED(hr))
+            CoUninitialize();
+    }
+};
+
 // The DLL loaded into this process for as long as the object lives.
 class LoadedServer {
 public:

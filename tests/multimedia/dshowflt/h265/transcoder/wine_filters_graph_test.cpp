@@ -13,19 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "graph_fixture.h"
-#include "h265s/h265s_file.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_subtypes.h"
 #include "multimedia/dshowflt/h265/transcoder/transcoder_clsids.h"
 #include "platform/dshow_guids.h"
-#include "common/test_files.h"
-#include "transcoder_test_support.h"
+#include "video_filter_graph_fixture.h"
 
 namespace {
 
 using namespace transcoder_test;
-
-constexpr size_t kChunkBytes = 1000;
 
 // One delivered sample as a downstream filter sees it.
 struct Seen {
@@ -86,32 +81,6 @@ private:
     std::vector<Seen> m_seen;
 };
 
-std::vector<SampleSpec> Chunks(const Bytes& stream) {
-    std::vector<SampleSpec> samples;
-    for (size_t at = 0; at < stream.size(); at += kChunkBytes) {
-        SampleSpec s = {};
-        s.bytes.assign(stream.begin() + at,
-                       stream.begin() + std::min(stream.size(), at + kChunkBytes));
-        samples.push_back(s);
-    }
-    return samples;
-}
-
-std::vector<SampleSpec> FileSamples(const h265s::File& file) {
-    std::vector<SampleSpec> samples;
-    for (const h265s::Sample& s : file.samples) {
-        SampleSpec spec = {};
-        spec.bytes = s.data;
-        spec.hasTime = spec.hasStop = (s.flags & h265s::kFlagTimesValid) != 0;
-        spec.start = s.start;
-        spec.stop = s.stop;
-        spec.sync = (s.flags & h265s::kFlagSyncPoint) != 0;
-        spec.discontinuity = (s.flags & h265s::kFlagDiscontinuity) != 0;
-        samples.push_back(spec);
-    }
-    return samples;
-}
-
 // What the source sends: an Annex B clip in pieces with its parameter sets in the
 // format block, or ffmpeg's hvc1 samples with their record.
 struct Input {
@@ -120,39 +89,13 @@ struct Input {
 };
 
 Input AnnexBInput(const std::string& clipName) {
-    Input in;
-    for (const Clip& clip : LoadClips()) {
-        if (clip.name != clipName)
-            continue;
-        SetMediaType(
-            &in.type, MEDIASUBTYPE_h265, FORMAT_VideoInfo,
-            MakeFormatBlock(Layout::kVideoInfo,
-                            AnnexB(LeadingUnits(clip.stream, {kVps, kSps, kPps})), kFourcc_h265));
-        in.samples = Chunks(clip.stream);
-    }
-    return in;
+    const Clip clip = LoadClip(clipName);
+    return {AnnexBType(clip), Chunks(clip.stream)};
 }
 
 Input Hvc1Input(const std::string& clipName) {
-    Input in;
-    bool ok = false;
-    h265s::File file;
-    std::string error;
-    if (h265s::ReadSampleFile(vt_test::ClipPath(clipName, ".hvc1.h265s"), &file, &error)) {
-        ok = true;
-        SetMediaType(&in.type, MEDIASUBTYPE_hvc1, FORMAT_VideoInfo,
-                     MakeFormatBlock(Layout::kVideoInfo, file.hvcc, kFourcc_hvc1));
-        in.samples = FileSamples(file);
-    }
-    EXPECT_TRUE(ok) << error;
-    return in;
-}
-
-size_t LargestSample(const std::vector<SampleSpec>& samples) {
-    size_t n = 0;
-    for (const SampleSpec& s : samples)
-        n = std::max(n, s.bytes.size());
-    return n;
+    const h265s::File file = LoadSampleFile(clipName, ".hvc1.h265s");
+    return {RecordType(file.hvcc), FileSamples(file)};
 }
 
 bool SameType(const AM_MEDIA_TYPE& a, const AM_MEDIA_TYPE& b) {
