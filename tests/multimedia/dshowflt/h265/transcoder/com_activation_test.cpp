@@ -158,8 +158,6 @@ TEST_F(ActivationTest, AboutPageFactoryMakesThePage) {
     ASSERT_EQ(S_OK, Factory(CLSID_H265TranscoderAbout, &factory));
     VtComPtr<IPropertyPage> page;
     HRESULT hr = factory->CreateInstance(nullptr, IID_IPropertyPage, page.OutVoid());
-    if (hr == E_NOTIMPL)
-        GTEST_SKIP() << "the About page is not built yet";
     ASSERT_EQ(S_OK, hr);
     EXPECT_NE(nullptr, page.Get());
 }
@@ -209,8 +207,6 @@ TEST(CoCreateInstanceTest, CreatesTheAboutPageFromTheRegisteredServer) {
     VtComPtr<IPropertyPage> page;
     HRESULT hr = CoCreateInstance(CLSID_H265TranscoderAbout, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_IPropertyPage, page.OutVoid());
-    if (hr == E_NOTIMPL)
-        GTEST_SKIP() << "the About page is not built yet";
     ASSERT_EQ(S_OK, hr);
 }
 

@@ -109,6 +109,7 @@ TEST(InProcessServerTest, AllocationFailureAtEachConstructionStepLeaksNothing) {
         SCOPED_TRACE(c.name);
         const Attempt whole = Construct(c, 0);
         ASSERT_EQ(S_OK, whole.classObject);
+        ASSERT_EQ(S_OK, whole.instance);
         ASSERT_EQ(whole.liveBefore, whole.liveAfter);
         ASSERT_GT(whole.allocations, 0);
         // All attempts first: the test's own messages allocate too.
@@ -120,12 +121,7 @@ TEST(InProcessServerTest, AllocationFailureAtEachConstructionStepLeaksNothing) {
             const Attempt& a = attempts[i];
             SCOPED_TRACE("allocation " + std::to_string(i + 1) + " of " +
                          std::to_string(whole.allocations));
-            HRESULT result = FAILED(a.classObject) ? a.classObject : a.instance;
-            if (whole.instance == E_NOTIMPL && SUCCEEDED(a.classObject)) {
-                EXPECT_EQ(E_NOTIMPL, a.instance);  // the About page is not built yet
-            } else {
-                EXPECT_EQ(E_OUTOFMEMORY, result);
-            }
+            EXPECT_EQ(E_OUTOFMEMORY, FAILED(a.classObject) ? a.classObject : a.instance);
             EXPECT_FALSE(a.gotObject);
             EXPECT_EQ(a.liveBefore, a.liveAfter) << "blocks leaked";
             EXPECT_EQ(a.objectsBefore, a.objectsAfter) << "objects leaked";
