@@ -4,10 +4,10 @@
 #include <strmif.h>
 #include <uuids.h>
 
+#include "atl/handles.h"
 #include "baseclasses/class_factory.h"
 #include "baseclasses/com_ptr.h"
 #include "baseclasses/dll_entry.h"
-#include "buffers/reg_key.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ HRESULT SetString(HKEY key, const WCHAR* valueName, const WCHAR* text) {
         RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes));
 }
 
-HRESULT CreateKey(HKEY parent, const WCHAR* name, RegKey* key) {
+HRESULT CreateKey(HKEY parent, const WCHAR* name, VtRegKey* key) {
     return FromWin32(RegCreateKeyExW(parent, name, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
                                      nullptr, key->Out(), nullptr));
 }
@@ -101,12 +101,12 @@ HRESULT AMovieSetupRegisterServer(REFCLSID clsServer, const WCHAR* description,
     HRESULT hr = ClsidKeyName(clsServer, keyName);
     if (FAILED(hr))
         return hr;
-    RegKey classKey;
+    VtRegKey classKey;
     if (FAILED(hr = CreateKey(HKEY_CLASSES_ROOT, keyName, &classKey)) ||
         FAILED(hr = SetString(classKey.Get(), nullptr, description))) {
         return hr;
     }
-    RegKey serverKey;
+    VtRegKey serverKey;
     if (FAILED(hr = CreateKey(classKey.Get(), serverType, &serverKey)) ||
         FAILED(hr = SetString(serverKey.Get(), nullptr, fileName)) ||
         FAILED(hr = SetString(serverKey.Get(), L"ThreadingModel", threadingModel))) {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "buffers/reg_key.h"
+#include "atl/handles.h"
 #include "trace/wide_text.h"
 
 namespace {
@@ -26,7 +26,7 @@ BOOL ReadClsidName(const wchar_t* clsidText, wchar_t* name, int nameChars) {
     // A cut path would name another key.
     if (FormatWide(keyPath, kKeyPathChars, L"CLSID\\%s", clsidText) < 0)
         return FALSE;
-    RegKey key;
+    VtRegKey key;
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, keyPath, 0, KEY_QUERY_VALUE, key.Out()) != ERROR_SUCCESS)
         return FALSE;
     // The value is untrusted: of any type, any length, with or without its NUL.
