@@ -1,12 +1,13 @@
 # Small helpers so each subsystem folder stays a few lines of CMake.
 
-# Adds each listed folder below BASE that holds a CMakeLists.txt.
+# Adds each listed folder below BASE. A listed folder without a CMakeLists.txt stops the
+# configure step: a misspelt or missing name must not drop a subsystem without a word.
 function(vt_add_subdirs base)
     foreach(dir ${ARGN})
-        if(EXISTS ${CMAKE_SOURCE_DIR}/${base}/${dir}/CMakeLists.txt)
-            add_subdirectory(${CMAKE_SOURCE_DIR}/${base}/${dir}
-                             ${CMAKE_BINARY_DIR}/${base}/${dir})
+        if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${base}/${dir}/CMakeLists.txt)
+            message(FATAL_ERROR "vt_add_subdirs: ${base}/${dir}/CMakeLists.txt does not exist")
         endif()
+        add_subdirectory(${CMAKE_SOURCE_DIR}/${base}/${dir} ${CMAKE_BINARY_DIR}/${base}/${dir})
     endforeach()
 endfunction()
 
