@@ -92,5 +92,156 @@ with_extra_sample main_idr "$tmp/stray.h265s" '\x03' '\xaa\xbb\xcc'
 check "malformed sample" fails_with_one_line "$conv" to-annexb "$tmp/stray.h265s" "$tmp/x.h265"
 check "bad chunk" fails_with_one_line "$conv" to-lp "$data/clips/main_idr.h265" "$tmp/x.h265s" --chunk 0
 
+# --- The converter as a file tool: inputs read once, outputs complete or absent. ---
+
+# A sample file's header and record alone: the first 16 + R bytes (R at offset 12).
+record_only() {  # sample file, output
+    python3 -c 'import struct,sys; b=open(sys.argv[1],"rb").read(); r=struct.unpack(">I",b[12:16])[0]; open(sys.argv[2],"wb").write(b[:16+r])' "$1" "$2"
+}
+record_only "$data/clips/main_idr.hev1.h265s" "$tmp/no_samples.h265s"
+check "a sample file with no samples" fails_with_one_line "$conv" to-annexb "$tmp/no_samples.h265s" "$tmp/x.h265"
+
+# The largest resident set of a command, in KiB (the sanitizers' own share included).
+peak_rss_kib() {  # command...
+    python3 -c '
+import os, subprocess, sys
+child = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+_, status, usage = os.wait4(child.pid, 0)
+sys.exit(1) if status != 0 else print(usage.ru_maxrss)' "$@"
+}
+
+# Pictures from a stream read through a pipe: the record comes from the bytes already
+# read, and those bytes are converted too.
+from_a_pipe() {  # clip, how the pipe is named (stdin or fd)
+    local lp="$tmp/$1.pipe.$2.h265s" ab="$tmp/$1.pipe.$2.h265"
+    if [ "$2" = stdin ]; then
+        "$conv" to-lp /dev/stdin "$lp" --chunk random:3 <"$data/clips/$1.h265" || return 1
+    else
+        "$conv" to-lp <(cat "$data/clips/$1.h265") "$lp" || return 1
+    fi
+    "$conv" to-annexb "$lp" "$ab" && same_pictures "$ab" "$1"
+}
+for clip in main_idr open_gop_cra repeat_headers; do
+    check "$clip read from /dev/stdin" from_a_pipe "$clip" stdin
+    check "$clip read from a pipe" from_a_pipe "$clip" fd
+done
+# A sample file through a pipe as well.
+ab_from_pipe() {
+    "$conv" to-annexb /dev/stdin "$tmp/pipe.ab.h265" <"$data/clips/main_idr.hev1.h265s" &&
+        same_pictures "$tmp/pipe.ab.h265" main_idr
+}
+check "sample file read from /dev/stdin" ab_from_pipe
+
+# A failing conversion leaves the output as it was: absent stays absent, an old file
+# keeps its bytes, and no temporary file stays beside it.
+leaves_no_output() {  # "new" or "old", command with OUT for the output path...
+    local dir="$tmp/out.$checks" state=$1
+    shift
+    mkdir -p "$dir"
+    [ "$state" = old ] && printf 'old bytes' >"$dir/out"
+    local args=() a
+    for a in "$@"; do args+=("${a//OUT/$dir/out}"); done
+    fails_with_one_line "${args[@]}" || return 1
+    if [ "$state" = old ]; then
+        [ "$(ls -A "$dir")" = out ] && [ "$(cat "$dir/out")" = 'old bytes' ]
+    else
+        [ -z "$(ls -A "$dir")" ]
+    fi
+}
+# A file-size limit makes every write past 2 KiB fail (EFBIG: SIGXFSZ is ignored).
+size_limited() { bash -c 'trap "" XFSZ; ulimit -f 2; exec "$@"' limited "$@"; }
+for state in new old; do
+    check "no picture leaves no output ($state)" \
+        leaves_no_output $state "$conv" to-lp "$tmp/noise.h265" OUT
+    check "a dropped sample leaves no output ($state)" \
+        leaves_no_output $state "$conv" to-annexb "$tmp/stray.h265s" OUT
+    check "no samples leaves no output ($state)" \
+        leaves_no_output $state "$conv" to-annexb "$tmp/no_samples.h265s" OUT
+    check "to-lp write error leaves no output ($state)" \
+        leaves_no_output $state size_limited "$conv" to-lp "$data/clips/main_idr.h265" OUT
+    check "to-annexb write error leaves no output ($state)" \
+        leaves_no_output $state size_limited "$conv" to-annexb "$data/clips/main_idr.hev1.h265s" OUT
+done
+check "to-lp into a full device" fails_with_one_line "$conv" to-lp "$data/clips/main_idr.h265" /dev/full
+check "to-annexb into a full device" \
+    fails_with_one_line "$conv" to-annexb "$data/clips/main_idr.hev1.h265s" /dev/full
+
+# Input and output one file, however the paths are spelled: refused, the input intact.
+mkdir -p "$tmp/same/sub"
+cp "$data/clips/main_idr.h265" "$tmp/same/in.h265"
+cp "$data/clips/main_idr.hev1.h265s" "$tmp/same/in.h265s"
+ln "$tmp/same/in.h265" "$tmp/same/hard.h265"
+ln -s in.h265s "$tmp/same/soft.h265s"
+refused_and_intact() {  # command, input, output, original
+    fails_with_one_line "$conv" "$1" "$2" "$3" && cmp -s "$2" "$4" && [ -z "$(ls "$tmp/same" | grep part)" ]
+}
+check "to-lp onto its own input" \
+    refused_and_intact to-lp "$tmp/same/in.h265" "$tmp/same/in.h265" "$data/clips/main_idr.h265"
+check "to-lp onto a hard link of its input" \
+    refused_and_intact to-lp "$tmp/same/in.h265" "$tmp/same/hard.h265" "$data/clips/main_idr.h265"
+check "to-lp onto its input by a longer path" \
+    refused_and_intact to-lp "$tmp/same/in.h265" "$tmp/same/sub/../in.h265" "$data/clips/main_idr.h265"
+check "to-annexb onto its own input" \
+    refused_and_intact to-annexb "$tmp/same/in.h265s" "$tmp/same/in.h265s" "$data/clips/main_idr.hev1.h265s"
+check "to-annexb onto a symbolic link to its input" \
+    refused_and_intact to-annexb "$tmp/same/in.h265s" "$tmp/same/soft.h265s" "$data/clips/main_idr.hev1.h265s"
+
+# A long stream: one clip 300 times over (each copy starts with its parameter sets and an
+# IDR picture), about 3.4 MB, and its sample file.
+for i in $(seq 300); do cat "$data/clips/main_idr.h265"; done >"$tmp/long.h265"
+"$conv" to-lp "$tmp/long.h265" "$tmp/long.h265s"
+
+# Big pieces allocate only what the input holds: 1 GiB asked for, 11 KB there.
+small_pieces_memory() {
+    local kib
+    kib=$(peak_rss_kib "$conv" to-lp "$data/clips/main_idr.h265" "$tmp/big_chunk.h265s" --chunk 1073741824) &&
+        [ "$kib" -lt 200000 ] && cmp -s "$tmp/big_chunk.h265s" "$tmp/main_idr.65536.h265s"
+}
+check "--chunk 1073741824 allocates what the input needs" small_pieces_memory
+
+# to-annexb holds one sample at a time: a 60 MB sample file (the long stream's samples
+# 18 times over) converts within far less memory than the file.
+python3 - "$tmp/long.h265s" "$tmp/huge.h265s" <<'PY'
+import struct, sys
+b = open(sys.argv[1], 'rb').read()
+r = struct.unpack('>I', b[12:16])[0]
+with open(sys.argv[2], 'wb') as out:
+    out.write(b[:16 + r])
+    for _ in range(18):
+        out.write(b[16 + r:])
+PY
+streams_samples() {
+    local kib
+    kib=$(peak_rss_kib "$conv" to-annexb "$tmp/huge.h265s" "$tmp/huge.h265") &&
+        [ "$kib" -lt 40000 ] && [ "$(stat -c %s "$tmp/huge.h265")" -gt 50000000 ]
+}
+check "to-annexb memory is bounded by the largest sample" streams_samples
+rm -f "$tmp/huge.h265s" "$tmp/huge.h265"
+
+# Output leaves in large blocks: about 3.4 MB in at most a handful of write calls, not
+# one (or one per 4 KiB) per picture.
+write_calls() {  # output file, command...
+    local out=$1 log="$tmp/strace.$checks"
+    shift
+    # -y names each descriptor's file: only the writes to the output (or its temporary
+    # file) count, not the sanitizers' own.
+    ASAN_OPTIONS=detect_leaks=0 strace -f -y -e trace=write -o "$log" "$@" >/dev/null 2>&1 || return 1
+    grep -c "write([0-9]*<$out" "$log"
+}
+few_writes() {  # output file, command...
+    local n size
+    n=$(write_calls "$@") || return 1
+    size=$(stat -c %s "$1")
+    [ "$n" -le $((size / 1048576 + 2)) ]
+}
+if command -v strace >/dev/null; then
+    check "to-lp writes in large blocks" few_writes "$tmp/w.h265s" "$conv" to-lp "$tmp/long.h265" "$tmp/w.h265s"
+    check "to-annexb writes in large blocks" \
+        few_writes "$tmp/w.h265" "$conv" to-annexb "$tmp/long.h265s" "$tmp/w.h265"
+else
+    echo "strace is missing: run scripts/setup"
+    failures=$((failures + 1))
+fi
+
 echo "h265conv: $((checks - failures)) passed, $failures failed"
 [ $failures -eq 0 ]

@@ -45,9 +45,6 @@ HRESULT AnnexBFileSink::WritePacket(DWORD, const BYTE* data, LONG length, REFERE
                                     REFERENCE_TIME, DWORD, LONG, LONG, DWORD) {
     if (length < 0)
         return E_INVALIDARG;
-    if (ok_ && length > 0 && std::fwrite(data, 1, (size_t)length, file_) != (size_t)length) {
-        ok_ = false;
-    }
     ++samples_;
-    return ok_ ? S_OK : E_FAIL;
+    return file_->Write(data, (size_t)length) ? S_OK : E_FAIL;
 }

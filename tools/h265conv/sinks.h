@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio/output_file.h"
 #include "h265s/h265s_file.h"
 #include "hevc/transcode/multiplexer.h"
 
@@ -52,15 +53,14 @@ public:
 // Appends every unit to an Annex B byte stream.
 class AnnexBFileSink : public IMultiplexer {
 public:
-    explicit AnnexBFileSink(std::FILE* file) : file_(file) {}
+    explicit AnnexBFileSink(toolfiles::OutputFile* file) : file_(file) {}
     HRESULT WritePacket(DWORD stream, const BYTE* data, LONG length, REFERENCE_TIME tStart,
                         REFERENCE_TIME tStop, DWORD flags, LONG length2, LONG length3,
                         DWORD pictureType) override;
-    bool ok() const { return ok_; }
+    bool ok() const { return file_->ok(); }
     uint64_t samples() const { return samples_; }
 
 private:
-    std::FILE* file_;
-    bool ok_ = true;
+    toolfiles::OutputFile* file_;
     uint64_t samples_ = 0;
 };

@@ -1,15 +1,10 @@
 #include "h265conv/stream_record.h"
 
-#include <cstdio>
-
 #include "buffers/buffer.h"
 #include "hevc/nal/start_code.h"
 #include "multimedia/dshowflt/h265/transcoder/hvcc_record_builder.h"
 
 namespace {
-
-// The parameter sets of any real stream stand well inside its first megabyte.
-constexpr size_t kMaxLeadBytes = 1 << 20;
 
 // H.265 Table 7-1.
 constexpr unsigned kLastVclNut = 31;
@@ -47,22 +42,9 @@ bool CollectLeadingParameterSets(const std::vector<uint8_t>& lead, CBuffer* out)
 
 }  // namespace
 
-bool BuildStreamRecord(const std::string& path, std::vector<uint8_t>* record, std::string* error) {
+bool BuildStreamRecord(const std::vector<uint8_t>& lead, std::vector<uint8_t>* record,
+                       std::string* error) {
     record->clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        *error = "cannot open";
-        return false;
-    }
-    std::vector<uint8_t> lead(kMaxLeadBytes);
-    lead.resize(std::fread(lead.data(), 1, lead.size(), f));
-    bool readError = std::ferror(f) != 0;
-    std::fclose(f);
-    if (readError) {
-        *error = "cannot read";
-        return false;
-    }
-
     CBuffer parameterSets;
     if (!CollectLeadingParameterSets(lead, &parameterSets)) {
         *error = "out of memory";

@@ -2,20 +2,25 @@
 #include <memory>
 #include <new>
 
+#include "fileio/output_file.h"
+#include "fileio/same_file.h"
 #include "h265conv/commands.h"
 #include "h265conv/sinks.h"
 #include "hevc/transcode/h265_box_to_nalu.h"
 #include "hevc/config/hvcc_info.h"
 
 int RunToAnnexB(const std::string& in, const std::string& out) {
-    h265s::File file;
+    if (toolfiles::IsSameFile(in, out))
+        return Fail(in + " and " + out + " are the same file");
+    h265s::Reader reader;
     std::string error;
-    if (!h265s::ReadSampleFile(in, &file, &error))
+    if (!reader.Open(in, &error))
         return Fail(error);
 
     HvcCInfo info;
-    if (!file.hvcc.empty()) {
-        HRESULT hr = info.ParseHvcC(file.hvcc.data(), file.hvcc.data() + file.hvcc.size());
+    const std::vector<uint8_t>& hvcc = reader.hvcc();
+    if (!hvcc.empty()) {
+        HRESULT hr = info.ParseHvcC(hvcc.data(), hvcc.data() + hvcc.size());
         if (FAILED(hr))
             return Fail(in + ": unreadable hvcC record");
         // The transcoder reads 4-byte length fields only.
@@ -25,10 +30,10 @@ int RunToAnnexB(const std::string& in, const std::string& out) {
         }
     }
 
-    std::FILE* output = std::fopen(out.c_str(), "wb");
-    if (!output)
-        return Fail("cannot create " + out);
-    AnnexBFileSink sink(output);
+    toolfiles::OutputFile output;
+    if (!output.Open(out, &error))
+        return Fail(error);
+    AnnexBFileSink sink(&output);
     CH265BoxToNaluTranscoder transcoder;
     transcoder.Init(&sink, 0);
     transcoder.SetSequenceHeader(info.parameterSets.m_pData, info.parameterSets.m_nSize);
@@ -36,7 +41,9 @@ int RunToAnnexB(const std::string& in, const std::string& out) {
     // Counted from the transcoder's answers, not from the output: an empty sample gives no
     // output and is no fault.
     size_t malformed = 0;
-    for (const h265s::Sample& sample : file.samples) {
+    h265s::Sample sample;  // one buffer for every sample: memory is bounded by the largest
+    h265s::ReadResult read;
+    while ((read = reader.Next(&sample, &error)) == h265s::ReadResult::kSample) {
         cMediaSampleContainer props;
         bool sync = (sample.flags & h265s::kFlagSyncPoint) != 0;
         if (sync)
@@ -53,17 +60,23 @@ int RunToAnnexB(const std::string& in, const std::string& out) {
         const BYTE* data = sample.data.data();
         if (transcoder.Transcode(data, data + sample.data.size(), &props) == kTranscodeFailed)
             ++malformed;
+        if (!sink.ok())
+            return Fail(out + ": write error");
     }
+    if (read == h265s::ReadResult::kError)
+        return Fail(error);
+    if (reader.index() == 0)
+        return Fail(in + ": no samples");
     transcoder.EndOfStream();
-    bool written = sink.ok();
-    if (std::fclose(output) != 0)
-        written = false;
-    if (!written)
-        return Fail("cannot write " + out);
+    if (!sink.ok())
+        return Fail(out + ": write error");
     if (malformed != 0) {
-        return Fail(
-            in + ": " + std::to_string(malformed) + " of " + std::to_string(file.samples.size()) +
-            " samples were malformed or not stored (stray bytes left out, broken lengths dropped)");
+        return Fail(in + ": " + std::to_string(malformed) + " of " +
+                    std::to_string(reader.index()) +
+                    " samples were malformed or not stored (stray bytes left out, broken lengths "
+                    "dropped)");
     }
+    if (!output.Commit(&error))
+        return Fail(error);
     return 0;
 }

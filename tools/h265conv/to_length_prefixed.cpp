@@ -3,18 +3,12 @@
 #include <new>
 #include <vector>
 
+#include "fileio/input_file.h"
+#include "fileio/same_file.h"
 #include "h265conv/commands.h"
 #include "h265conv/sinks.h"
 #include "h265conv/stream_record.h"
 #include "hevc/transcode/h265_nalu_to_box.h"
-
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-}  // namespace
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "h265conv: %s\n", message.c_str());
@@ -23,14 +17,23 @@ int Fail(const std::string& message) {
 
 int RunToLengthPrefixed(const std::string& in, const std::string& out, ChunkPlan plan,
                         REFERENCE_TIME duration) {
-    std::vector<uint8_t> record;
+    if (toolfiles::IsSameFile(in, out))
+        return Fail(in + " and " + out + " are the same file");
+    toolfiles::InputFile input;
     std::string error;
-    if (!BuildStreamRecord(in, &record, &error))
-        return Fail(in + ": " + error);
+    if (!input.Open(in, &error))
+        return Fail(error);
+    // The record comes from the stream's head, which stays in the input for the
+    // conversion: a pipe is read once and loses nothing.
+    std::vector<uint8_t> record;
+    {
+        std::vector<uint8_t> lead;
+        if (!input.Peek(kMaxLeadBytes, &lead, &error))
+            return Fail(error);
+        if (!BuildStreamRecord(lead, &record, &error))
+            return Fail(in + ": " + error);
+    }
 
-    std::unique_ptr<std::FILE, FileCloser> input(std::fopen(in.c_str(), "rb"));
-    if (!input)
-        return Fail("cannot open " + in);
     h265s::Writer writer;
     if (!writer.Open(out, "hev1", record.data(), record.size(), &error))
         return Fail(error);
@@ -44,27 +47,23 @@ int RunToLengthPrefixed(const std::string& in, const std::string& out, ChunkPlan
 
     std::vector<uint8_t> chunk;
     for (;;) {
-        size_t want = plan.Next();
-        if (chunk.size() < want)
-            chunk.resize(want);
-        size_t got = std::fread(chunk.data(), 1, want, input.get());
-        if (got == 0)
+        if (!input.ReadPiece(plan.Next(), &chunk, &error))
+            return Fail(error);
+        if (chunk.empty())
             break;
         // A raw stream carries no sample properties: no times, no sync points.
         cMediaSampleContainer props;
         props.m_dwPictureType = kPictureTypeOther;
-        transcoder->Transcode(chunk.data(), chunk.data() + got, &props);
+        transcoder->Transcode(chunk.data(), chunk.data() + chunk.size(), &props);
         if (!sink.ok())
             return Fail(sink.error());
     }
-    if (std::ferror(input.get()))
-        return Fail("cannot read " + in);
     transcoder->EndOfStream();
     if (!sink.ok())
         return Fail(sink.error());
-    if (!writer.Close(&error))
-        return Fail(error);
     if (sink.samples() == 0)
         return Fail(in + ": no H.265 picture found");
+    if (!writer.Close(&error))
+        return Fail(error);
     return 0;
 }

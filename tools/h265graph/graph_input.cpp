@@ -1,5 +1,6 @@
 #include "h265graph/graph_input.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -89,7 +90,8 @@ bool MakeVideoType(const GUID& subtype, DWORD fourcc, const BYTE* codecData, DWO
 bool LoadAnnexB(const std::string& path, std::vector<BYTE> bytes, ChunkPlan* plan,
                 GraphInput* input, std::string* error) {
     std::vector<uint8_t> record;
-    if (!BuildStreamRecord(path, &record, error))
+    std::vector<uint8_t> lead(bytes.begin(), bytes.begin() + std::min(bytes.size(), kMaxLeadBytes));
+    if (!BuildStreamRecord(lead, &record, error))
         return false;
     CBuffer parameterSets;
     if (FAILED(HvcCToAnnexB(record.data(), static_cast<int>(record.size()), &parameterSets))) {

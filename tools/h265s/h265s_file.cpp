@@ -67,10 +67,10 @@ bool HasMagic(const uint8_t* bytes, size_t size) {
     return bytes && size >= sizeof kMagic && std::memcmp(bytes, kMagic, sizeof kMagic) == 0;
 }
 
-bool Parse(const uint8_t* bytes, size_t size, File* file, std::string* error) {
-    if (!bytes && size) {
-        return Fail(error, "h265s: no data");
-    }
+namespace {
+
+bool ParseFileHeader(const uint8_t* bytes, size_t size, char fourcc[4], uint32_t* recordLength,
+                     std::string* error) {
     if (size < kFileHeaderBytes) {
         return Fail(error, "h265s: file of " + std::to_string(size) +
                                " bytes is shorter than the 16-byte header");
@@ -82,38 +82,64 @@ bool Parse(const uint8_t* bytes, size_t size, File* file, std::string* error) {
         return Fail(error, "h265s: sample entry '" + PrintableFourcc(bytes + 8) +
                                "' is neither hvc1 nor hev1");
     }
-    const uint32_t recordLength = ReadU32(bytes + 12);
+    std::memcpy(fourcc, bytes + 8, 4);
+    *recordLength = ReadU32(bytes + 12);
+    return true;
+}
+
+std::string SampleWhere(size_t index, uint64_t offset) {
+    return "h265s: sample " + std::to_string(index) + " at offset " + std::to_string(offset);
+}
+
+bool ParseSampleHeader(const uint8_t* h, const std::string& where, Sample* s, uint32_t* size,
+                       std::string* error) {
+    s->flags = ReadU32(h);
+    s->start = ReadI64(h + 4);
+    s->stop = ReadI64(h + 12);
+    *size = ReadU32(h + 20);
+    if (s->flags & ~kKnownFlags) {
+        return Fail(error, where + ": unknown flags " + Hex(s->flags));
+    }
+    return true;
+}
+
+std::string PastTheEnd(const std::string& what, uint64_t length, uint64_t follow) {
+    return what + " " + std::to_string(length) + " runs past the end of the file (" +
+           std::to_string(follow) + " bytes follow)";
+}
+
+}  // namespace
+
+bool Parse(const uint8_t* bytes, size_t size, File* file, std::string* error) {
+    if (!bytes && size) {
+        return Fail(error, "h265s: no data");
+    }
+    uint32_t recordLength = 0;
+    if (!ParseFileHeader(bytes, size, file->fourcc, &recordLength, error)) {
+        return false;
+    }
     if (recordLength > size - kFileHeaderBytes) {
-        return Fail(error, "h265s: hvcC length " + std::to_string(recordLength) +
-                               " runs past the end of the file (" +
-                               std::to_string(size - kFileHeaderBytes) + " bytes follow)");
+        return Fail(error,
+                    "h265s: " + PastTheEnd("hvcC length", recordLength, size - kFileHeaderBytes));
     }
     try {
-        std::memcpy(file->fourcc, bytes + 8, 4);
         file->hvcc.assign(bytes + kFileHeaderBytes, bytes + kFileHeaderBytes + recordLength);
         file->samples.clear();
         size_t pos = kFileHeaderBytes + recordLength;
         while (pos < size) {
-            const size_t index = file->samples.size();
-            const std::string where =
-                "h265s: sample " + std::to_string(index) + " at offset " + std::to_string(pos);
+            const std::string where = SampleWhere(file->samples.size(), pos);
             if (size - pos < kSampleHeaderBytes) {
                 return Fail(error, where + ": " + std::to_string(size - pos) +
                                        " bytes left, a sample header takes 24");
             }
             Sample s;
-            s.flags = ReadU32(bytes + pos);
-            s.start = ReadI64(bytes + pos + 4);
-            s.stop = ReadI64(bytes + pos + 12);
-            const uint32_t sampleSize = ReadU32(bytes + pos + 20);
-            if (s.flags & ~kKnownFlags) {
-                return Fail(error, where + ": unknown flags " + Hex(s.flags));
+            uint32_t sampleSize = 0;
+            if (!ParseSampleHeader(bytes + pos, where, &s, &sampleSize, error)) {
+                return false;
             }
             pos += kSampleHeaderBytes;
             if (sampleSize > size - pos) {
-                return Fail(error, where + ": size " + std::to_string(sampleSize) +
-                                       " runs past the end of the file (" +
-                                       std::to_string(size - pos) + " bytes follow)");
+                return Fail(error, where + ": " + PastTheEnd("size", sampleSize, size - pos));
             }
             s.data.assign(bytes + pos, bytes + pos + sampleSize);
             pos += sampleSize;
@@ -126,32 +152,28 @@ bool Parse(const uint8_t* bytes, size_t size, File* file, std::string* error) {
 }
 
 bool ReadSampleFile(const std::string& path, File* file, std::string* error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        return Fail(error, path + ": cannot open");
+    Reader reader;
+    if (!reader.Open(path, error)) {
+        return false;
     }
-    std::vector<uint8_t> bytes;
-    bool ok = true;
     try {
-        uint8_t chunk[65536];
-        size_t got;
-        while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-            bytes.insert(bytes.end(), chunk, chunk + got);
+        std::memcpy(file->fourcc, reader.fourcc(), 4);
+        file->hvcc = reader.hvcc();
+        file->samples.clear();
+        for (;;) {
+            Sample s;
+            ReadResult r = reader.Next(&s, error);
+            if (r == ReadResult::kEnd) {
+                return true;
+            }
+            if (r == ReadResult::kError) {
+                return false;
+            }
+            file->samples.push_back(std::move(s));
         }
-        ok = !std::ferror(f);
     } catch (const std::bad_alloc&) {
-        std::fclose(f);
         return Fail(error, path + ": out of memory");
     }
-    std::fclose(f);
-    if (!ok) {
-        return Fail(error, path + ": read error");
-    }
-    std::string why;
-    if (!Parse(bytes.data(), bytes.size(), file, &why)) {
-        return Fail(error, path + ": " + why);
-    }
-    return true;
 }
 
 bool Serialize(const File& file, std::vector<uint8_t>* bytes, std::string* error) {
@@ -196,31 +218,25 @@ bool WriteSampleFile(const std::string& path, const File& file, std::string* err
     return w.Close(error);
 }
 
-Writer::~Writer() {
-    if (file_) {
-        std::fclose(file_);
-    }
-}
-
 bool Writer::Open(const std::string& path, const char fourcc[4], const uint8_t* hvcc,
                   size_t hvccSize, std::string* error) {
-    if (file_) {
+    if (open_) {
         return Fail(error, path_ + ": already open");
     }
     if (hvccSize > UINT32_MAX || (!hvcc && hvccSize)) {
         return Fail(error, path + ": bad hvcC record");
     }
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) {
-        return Fail(error, path + ": cannot create");
+    std::string why;
+    if (!out_.Open(path, &why)) {
+        return Fail(error, why);
     }
+    open_ = true;
     path_ = path;
     uint8_t header[kFileHeaderBytes];
     std::memcpy(header, kMagic, sizeof kMagic);
     std::memcpy(header + 8, fourcc, 4);
     PutU32(header + 12, static_cast<uint32_t>(hvccSize));
-    if (std::fwrite(header, 1, sizeof header, file_) != sizeof header ||
-        (hvccSize && std::fwrite(hvcc, 1, hvccSize, file_) != hvccSize)) {
+    if (!out_.Write(header, sizeof header) || !out_.Write(hvcc, hvccSize)) {
         return Fail(error, path_ + ": write error");
     }
     return true;
@@ -228,7 +244,7 @@ bool Writer::Open(const std::string& path, const char fourcc[4], const uint8_t* 
 
 bool Writer::WriteSample(uint32_t flags, int64_t start, int64_t stop, const uint8_t* data,
                          size_t size, std::string* error) {
-    if (!file_) {
+    if (!open_) {
         return Fail(error, "h265s: writer not open");
     }
     if (size > UINT32_MAX || (!data && size)) {
@@ -239,24 +255,94 @@ bool Writer::WriteSample(uint32_t flags, int64_t start, int64_t stop, const uint
     PutI64(h + 4, start);
     PutI64(h + 12, stop);
     PutU32(h + 20, static_cast<uint32_t>(size));
-    if (std::fwrite(h, 1, sizeof h, file_) != sizeof h ||
-        (size && std::fwrite(data, 1, size, file_) != size)) {
+    if (!out_.Write(h, sizeof h) || !out_.Write(data, size)) {
         return Fail(error, path_ + ": write error");
     }
     return true;
 }
 
 bool Writer::Close(std::string* error) {
-    if (!file_) {
+    if (!open_) {
         return true;
     }
-    const bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!ok || !closed) {
-        return Fail(error, path_ + ": write error");
+    open_ = false;
+    std::string why;
+    if (!out_.Commit(&why)) {
+        return Fail(error, why);
     }
     return true;
+}
+
+void Writer::Discard() {
+    open_ = false;
+    out_.Discard();
+}
+
+Reader::Reader() = default;
+Reader::~Reader() = default;
+
+bool Reader::Open(const std::string& path, std::string* error) {
+    path_ = path;
+    std::string why;
+    if (!in_.Open(path, &why)) {
+        return Fail(error, why);
+    }
+    uint8_t header[kFileHeaderBytes];
+    size_t got = 0;
+    if (!in_.ReadExact(header, sizeof header, &got, &why)) {
+        if (!why.empty()) {
+            return Fail(error, why);
+        }
+        ParseFileHeader(header, got, fourcc_, &recordLength_, &why);
+        return Fail(error, path + ": " + why);
+    }
+    if (!ParseFileHeader(header, got, fourcc_, &recordLength_, &why)) {
+        return Fail(error, path + ": " + why);
+    }
+    if (!in_.ReadPiece(recordLength_, &hvcc_, &why)) {
+        return Fail(error, why);
+    }
+    if (hvcc_.size() != recordLength_) {
+        return Fail(error,
+                    path + ": h265s: " + PastTheEnd("hvcC length", recordLength_, hvcc_.size()));
+    }
+    offset_ = kFileHeaderBytes + recordLength_;
+    return true;
+}
+
+ReadResult Reader::Next(Sample* sample, std::string* error) {
+    const std::string where = SampleWhere(index_, offset_);
+    uint8_t h[kSampleHeaderBytes];
+    size_t got = 0;
+    std::string why;
+    if (!in_.ReadExact(h, sizeof h, &got, &why)) {
+        if (!why.empty()) {
+            Fail(error, why);
+            return ReadResult::kError;
+        }
+        if (got == 0) {
+            return ReadResult::kEnd;
+        }
+        Fail(error, path_ + ": " + where + ": " + std::to_string(got) +
+                        " bytes left, a sample header takes 24");
+        return ReadResult::kError;
+    }
+    uint32_t size = 0;
+    if (!ParseSampleHeader(h, where, sample, &size, &why)) {
+        Fail(error, path_ + ": " + why);
+        return ReadResult::kError;
+    }
+    if (!in_.ReadPiece(size, &sample->data, &why)) {
+        Fail(error, why);
+        return ReadResult::kError;
+    }
+    if (sample->data.size() != size) {
+        Fail(error, path_ + ": " + where + ": " + PastTheEnd("size", size, sample->data.size()));
+        return ReadResult::kError;
+    }
+    offset_ += kSampleHeaderBytes + size;
+    ++index_;
+    return ReadResult::kSample;
 }
 
 }  // namespace h265s

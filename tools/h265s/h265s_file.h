@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "fileio/input_file.h"
+#include "fileio/output_file.h"
+
 namespace h265s {
 
 constexpr char kMagic[8] = {'H', '2', '6', '5', 'S', 'M', 'P', '1'};
@@ -48,25 +51,58 @@ bool ReadSampleFile(const std::string& path, File* file, std::string* error);
 bool Serialize(const File& file, std::vector<uint8_t>* bytes, std::string* error);
 bool WriteSampleFile(const std::string& path, const File& file, std::string* error);
 
-// Writes a file one sample at a time.
+// Writes a file one sample at a time. The file appears under its name only when Close
+// succeeds; destroyed without it, the writer leaves nothing behind.
 class Writer {
 public:
     Writer() = default;
-    ~Writer();
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
-    // Creates path and writes the header.
+    // Starts the file (beside path, until Close) and writes the header.
     bool Open(const std::string& path, const char fourcc[4], const uint8_t* hvcc, size_t hvccSize,
               std::string* error);
     bool WriteSample(uint32_t flags, int64_t start, int64_t stop, const uint8_t* data, size_t size,
                      std::string* error);
-    // Flushes and closes; false when a write failed.
+    // Flushes, closes and puts the file under its name; false when a write failed.
     bool Close(std::string* error);
+    // Drops what was written.
+    void Discard();
 
 private:
-    std::FILE* file_ = nullptr;
+    toolfiles::OutputFile out_;
     std::string path_;
+    bool open_ = false;
+};
+
+enum class ReadResult { kSample, kEnd, kError };
+
+// Reads a file one sample at a time, front to back, so that memory is bounded by the
+// largest sample; a pipe works as well as a file. Every length is checked as it is read.
+class Reader {
+public:
+    Reader();
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    // Reads the header and the record.
+    bool Open(const std::string& path, std::string* error);
+    const char* fourcc() const { return fourcc_; }
+    const std::vector<uint8_t>& hvcc() const { return hvcc_; }
+    // The next sample into *sample, whose buffer is reused from call to call.
+    ReadResult Next(Sample* sample, std::string* error);
+    // Samples read so far.
+    size_t index() const { return index_; }
+
+private:
+    toolfiles::InputFile in_;
+    std::string path_;
+    char fourcc_[4] = {};
+    uint32_t recordLength_ = 0;
+    std::vector<uint8_t> hvcc_;
+    uint64_t offset_ = 0;
+    size_t index_ = 0;
 };
 
 }  // namespace h265s
