@@ -66,6 +66,8 @@ fails_with_one_line() {  # command...
     [ $status -ne 0 ] && [ "$(printf '%s\n' "$err" | wc -l)" -eq 1 ] && [ -n "$err" ]
 }
 
+source "$(dirname "${BASH_SOURCE[0]}")/file_checks.sh"
+
 if ! command -v ffmpeg >/dev/null; then
     echo "ffmpeg is missing: run scripts/setup"
     exit 1
@@ -94,21 +96,9 @@ check "bad chunk" fails_with_one_line "$conv" to-lp "$data/clips/main_idr.h265" 
 
 # --- The converter as a file tool: inputs read once, outputs complete or absent. ---
 
-# A sample file's header and record alone: the first 16 + R bytes (R at offset 12).
-record_only() {  # sample file, output
-    python3 -c 'import struct,sys; b=open(sys.argv[1],"rb").read(); r=struct.unpack(">I",b[12:16])[0]; open(sys.argv[2],"wb").write(b[:16+r])' "$1" "$2"
-}
 record_only "$data/clips/main_idr.hev1.h265s" "$tmp/no_samples.h265s"
 check "a sample file with no samples" fails_with_one_line "$conv" to-annexb "$tmp/no_samples.h265s" "$tmp/x.h265"
 
-# The largest resident set of a command, in KiB (the sanitizers' own share included).
-peak_rss_kib() {  # command...
-    python3 -c '
-import os, subprocess, sys
-child = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-_, status, usage = os.wait4(child.pid, 0)
-sys.exit(1) if status != 0 else print(usage.ru_maxrss)' "$@"
-}
 
 # Pictures from a stream read through a pipe: the record comes from the bytes already
 # read, and those bytes are converted too.
@@ -132,24 +122,6 @@ ab_from_pipe() {
 }
 check "sample file read from /dev/stdin" ab_from_pipe
 
-# A failing conversion leaves the output as it was: absent stays absent, an old file
-# keeps its bytes, and no temporary file stays beside it.
-leaves_no_output() {  # "new" or "old", command with OUT for the output path...
-    local dir="$tmp/out.$checks" state=$1
-    shift
-    mkdir -p "$dir"
-    [ "$state" = old ] && printf 'old bytes' >"$dir/out"
-    local args=() a
-    for a in "$@"; do args+=("${a//OUT/$dir/out}"); done
-    fails_with_one_line "${args[@]}" || return 1
-    if [ "$state" = old ]; then
-        [ "$(ls -A "$dir")" = out ] && [ "$(cat "$dir/out")" = 'old bytes' ]
-    else
-        [ -z "$(ls -A "$dir")" ]
-    fi
-}
-# A file-size limit makes every write past 2 KiB fail (EFBIG: SIGXFSZ is ignored).
-size_limited() { bash -c 'trap "" XFSZ; ulimit -f 2; exec "$@"' limited "$@"; }
 for state in new old; do
     check "no picture leaves no output ($state)" \
         leaves_no_output $state "$conv" to-lp "$tmp/noise.h265" OUT
@@ -242,6 +214,16 @@ else
     echo "strace is missing: run scripts/setup"
     failures=$((failures + 1))
 fi
+
+# The benchmark on a small clip: every variant measured, and the last line in its form.
+bench_runs() {
+    local out
+    out=$("$conv" bench "$data/clips/main_idr.h265") &&
+        grep -q '^to-annexb samples .*median' <<<"$out" && grep -q '^read-only pass .*median' <<<"$out" &&
+        [ "$(grep -c '^to-lp pieces=' <<<"$out")" -eq 4 ] &&
+        tail -n 1 <<<"$out" | grep -Eq '^ratio to-lp/memcpy=[0-9.]+ to-annexb/memcpy=[0-9.]+$'
+}
+check "bench on a small clip" bench_runs
 
 echo "h265conv: $((checks - failures)) passed, $failures failed"
 [ $failures -eq 0 ]

@@ -59,6 +59,8 @@ fails_with_one_line() {  # command...
         [ "$(printf '%s\n' "$err" | wc -l)" -eq 1 ]
 }
 
+source "$(dirname "${BASH_SOURCE[0]}")/file_checks.sh"
+
 if ! command -v ffmpeg >/dev/null; then
     echo "ffmpeg is missing: run scripts/setup"
     exit 1
@@ -78,6 +80,22 @@ check "not an H.265 sample entry" fails_with_one_line graph "$tmp/avc1.h265s" "$
 check "unknown target" fails_with_one_line graph "$clip" "$tmp/x" --to hvc2
 check "bad chunk" fails_with_one_line graph "$clip" "$tmp/x" --to hev1 --chunk 0
 check "no target" fails_with_one_line graph "$clip" "$tmp/x"
+
+record_only "$data/clips/main_idr.hev1.h265s" "$tmp/no_samples.h265s"
+check "a sample file with no samples" fails_with_one_line graph "$tmp/no_samples.h265s" "$tmp/x" --to h265
+
+# Input and output one file, however the paths are spelled: refused, the input intact.
+mkdir -p "$tmp/same/sub"
+cp "$clip" "$tmp/same/in.h265"
+ln "$tmp/same/in.h265" "$tmp/same/hard.h265"
+refused_and_intact() {  # output path
+    fails_with_one_line graph "$tmp/same/in.h265" "$1" --to same && cmp -s "$tmp/same/in.h265" "$clip" &&
+        [ -z "$(ls "$tmp/same" | grep part)" ]
+}
+check "output onto its own input" refused_and_intact "$tmp/same/in.h265"
+check "output onto a hard link of its input" refused_and_intact "$tmp/same/hard.h265"
+check "output onto its input by a longer path" refused_and_intact "$tmp/same/sub/../in.h265"
+
 
 # The filter comes from the registered server: without it nothing below can pass.
 probe_err=$(graph "$clip" "$tmp/probe.h265" --to same 2>&1 >/dev/null)
@@ -104,6 +122,34 @@ open(sys.argv[2], 'wb').write(head + b'\0\0\1' + bytes([0x26, 0x01]) + b'\xff' *
 PY
 check "a picture too long for the output buffer aborts the graph" \
     fails_with_one_line graph "$tmp/huge.h265" "$tmp/x.h265s" --to hev1 --chunk 65536
+
+for state in new old; do
+    check "an aborted graph leaves no output ($state)" \
+        leaves_no_output $state graph "$tmp/huge.h265" OUT --to hev1 --chunk 65536
+    check "a write error leaves no output ($state)" \
+        leaves_no_output $state size_limited bash "$scripts/wine-run" "$exe" "$clip" OUT --to hev1
+done
+
+# The input is read as it is pushed: a 34 MB stream (one clip 3000 times over) passes
+# through within far less memory above a small run's than the stream's size.
+for i in $(seq 3000); do cat "$clip"; done >"$tmp/long.h265"
+streams_input() {
+    local small big
+    small=$(peak_rss_kib bash "$scripts/wine-run" "$exe" "$clip" "$tmp/short.out" --to same) &&
+        big=$(peak_rss_kib bash "$scripts/wine-run" "$exe" "$tmp/long.h265" "$tmp/long.out" --to same) &&
+        cmp -s "$tmp/long.h265" "$tmp/long.out" && [ $((big - small)) -lt 12000 ]
+}
+check "a long stream passes through in bounded memory" streams_input
+rm -f "$tmp/long.h265" "$tmp/long.out"
+
+# --bench times the target's graph and pass-through, writing nothing.
+bench_reports() {
+    local out
+    out=$(graph "$clip" "$tmp/bench.out" --to hev1 --bench | tr -d "\r") &&
+        grep -q '^graph convert: .* ms/MB$' <<<"$out" && grep -q '^graph pass-through: .* ms/MB$' <<<"$out" &&
+        grep -q '^filter cost: ' <<<"$out" && [ ! -e "$tmp/bench.out" ]
+}
+check "--bench reports the filter's cost" bench_reports
 
 # Its first IDR sample (2523 bytes) is longer than 2 x 24-bit RGB of its 16 x 16 picture
 # (1536 bytes); the input's samples size the output buffer, so nothing is lost.

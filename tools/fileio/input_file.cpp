@@ -4,6 +4,11 @@
 #include <cstring>
 #include <new>
 
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
+
 namespace toolfiles {
 namespace {
 
@@ -90,6 +95,58 @@ bool InputFile::ReadExact(void* dst, size_t size, size_t* got, std::string* erro
         return false;
     }
     return *got == size;
+}
+
+bool InputFile::Skip(uint64_t size, std::string* error) {
+    // Bytes kept ahead are passed first; the rest by seeking within a regular file.
+    size_t fromAhead = 0;
+    if (aheadPos_ < ahead_.size()) {
+        fromAhead = static_cast<size_t>(std::min<uint64_t>(size, ahead_.size() - aheadPos_));
+        aheadPos_ += fromAhead;
+    }
+    uint64_t rest = size - fromAhead;
+    if (rest == 0)
+        return true;
+    if (Size() >= 0) {
+#ifdef _WIN32
+        bool moved = _fseeki64(file_, static_cast<int64_t>(rest), SEEK_CUR) == 0;
+        int64_t at = moved ? _ftelli64(file_) : -1;
+#else
+        bool moved = fseeko(file_, static_cast<off_t>(rest), SEEK_CUR) == 0;
+        int64_t at = moved ? static_cast<int64_t>(ftello(file_)) : -1;
+#endif
+        if (!moved || at < 0) {
+            *error = path_ + ": cannot seek";
+            return false;
+        }
+        return at <= Size();  // a seek past the end succeeds, but the bytes are not there
+    }
+    uint8_t scratch[65536];
+    while (rest > 0) {
+        size_t want = static_cast<size_t>(std::min<uint64_t>(rest, sizeof scratch));
+        size_t got = std::fread(scratch, 1, want, file_);
+        rest -= got;
+        if (got < want)
+            break;
+    }
+    if (std::ferror(file_)) {
+        *error = path_ + ": read error";
+        return false;
+    }
+    return rest == 0;
+}
+
+int64_t InputFile::Size() const {
+#ifdef _WIN32
+    struct _stati64 st;
+    if (_fstati64(_fileno(file_), &st) != 0 || !(st.st_mode & _S_IFREG))
+        return -1;
+#else
+    struct stat st;
+    if (fstat(fileno(file_), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+#endif
+    return static_cast<int64_t>(st.st_size);
 }
 
 }  // namespace toolfiles

@@ -31,6 +31,12 @@ public:
     // with *got the bytes that were there.
     bool ReadExact(void* dst, size_t size, size_t* got, std::string* error);
 
+    // Passes over `size` bytes, seeking where the input allows it; false at the end of
+    // the input (as far as it can tell) or on an error.
+    bool Skip(uint64_t size, std::string* error);
+    // The input's size, or -1 when it has none (a pipe).
+    int64_t Size() const;
+
 private:
     size_t ReadSome(uint8_t* dst, size_t size);
 

@@ -11,6 +11,8 @@ public:
     bool Parse(const std::string& text);
     // The size of the next piece, at least 1.
     size_t Next();
+    // No piece is larger than this.
+    size_t Largest() const { return random_ ? kMaxRandomChunk : fixed_; }
 
     static constexpr size_t kDefaultChunk = 65536;
     static constexpr size_t kMaxRandomChunk = 65536;

@@ -76,7 +76,8 @@ STDMETHODIMP CFileSink::Pause() {
     {
         CAutoLock records(&m_csRecords);
         if (m_State == State_Stopped) {
-            m_received.clear();
+            m_received = 0;
+            m_receivedBytes = 0;
             m_recordedAll = true;
             m_eosPending = false;
         }
@@ -111,19 +112,18 @@ HRESULT CFileSink::Record(IMediaSample* sample) {
     LONG length = sample->GetActualDataLength();
     if (length < 0 || length > sample->GetSize())
         return E_UNEXPECTED;
-    ReceivedSample r;
-    r.timesValid = SUCCEEDED(sample->GetTime(&r.start, &r.stop));
-    r.sync = sample->IsSyncPoint() == S_OK;
-    r.discontinuity = sample->IsDiscontinuity() == S_OK;
+    ReceivedProps props;
+    props.timesValid = SUCCEEDED(sample->GetTime(&props.start, &props.stop));
+    props.sync = sample->IsSyncPoint() == S_OK;
+    props.discontinuity = sample->IsDiscontinuity() == S_OK;
     CAutoLock records(&m_csRecords);
-    // Allocation failure here must not be mistaken for a complete recording.
-    try {
-        r.bytes.assign(data, data + length);
-        m_received.push_back(std::move(r));
-    } catch (const std::bad_alloc&) {
+    // A failed write must not be mistaken for a complete recording.
+    if (m_output && !m_output->Write(data, static_cast<size_t>(length), props)) {
         m_recordedAll = false;
-        return E_OUTOFMEMORY;
+        return E_FAIL;
     }
+    ++m_received;
+    m_receivedBytes += static_cast<uint64_t>(length);
     return S_OK;
 }
 
@@ -140,11 +140,14 @@ void CFileSink::OnEndOfStream() {
         NotifyEvent(EC_COMPLETE, S_OK, 0);
 }
 
-std::vector<ReceivedSample> CFileSink::TakeReceived() {
+unsigned CFileSink::Received() {
     CAutoLock records(&m_csRecords);
-    std::vector<ReceivedSample> taken;
-    taken.swap(m_received);
-    return taken;
+    return m_received;
+}
+
+uint64_t CFileSink::ReceivedBytes() {
+    CAutoLock records(&m_csRecords);
+    return m_receivedBytes;
 }
 
 bool CFileSink::RecordedAll() {

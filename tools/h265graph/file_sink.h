@@ -1,21 +1,14 @@
-// The harness's sink filter: one input pin that takes any H.265 video type, records
-// every sample it receives (bytes, times, flags) and releases it at once. It is a
+// The harness's sink filter: one input pin that takes any H.265 video type, writes every
+// sample it receives (bytes, times, flags) to its output, if it has one, and releases it
+// at once. It is a
 // renderer to the graph, so its end of stream becomes EC_COMPLETE once it runs.
 #pragma once
 
-#include <vector>
+#include <cstdint>
 
 #include "baseclasses/base_filter.h"
 #include "baseclasses/base_input_pin.h"
-
-struct ReceivedSample {
-    std::vector<BYTE> bytes;
-    bool timesValid = false;
-    REFERENCE_TIME start = 0;
-    REFERENCE_TIME stop = 0;
-    bool sync = false;
-    bool discontinuity = false;
-};
+#include "h265graph/graph_output.h"
 
 class CFileSink;
 
@@ -49,9 +42,13 @@ public:
     STDMETHODIMP Run(REFERENCE_TIME tStart) override;
 
     CFileSinkPin* Pin() { return m_pPin; }
-    // What the last run received, taken out of the sink.
-    std::vector<ReceivedSample> TakeReceived();
-    // False when a sample could not be recorded (out of memory).
+    // Where received samples go; none (the default) only counts them. Set while stopped;
+    // `output` outlives the runs.
+    void SetOutput(GraphOutput* output) { m_output = output; }
+    // The last run's samples and bytes received.
+    unsigned Received();
+    uint64_t ReceivedBytes();
+    // False when a sample could not be written.
     bool RecordedAll();
 
 private:
@@ -62,7 +59,9 @@ private:
     CCritSec m_lock;
     CCritSec m_csRecords;
     CFileSinkPin* m_pPin = nullptr;
-    std::vector<ReceivedSample> m_received;
+    GraphOutput* m_output = nullptr;
+    unsigned m_received = 0;
+    uint64_t m_receivedBytes = 0;
     bool m_recordedAll = true;
     bool m_running = false;
     bool m_eosPending = false;

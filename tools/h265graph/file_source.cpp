@@ -17,8 +17,7 @@ constexpr LONG kSourceBuffers = 4;
 
 }  // namespace
 
-CFileSourcePin::CFileSourcePin(CFileSource* filter, CCritSec* lock, const GraphInput* input,
-                               HRESULT* phr)
+CFileSourcePin::CFileSourcePin(CFileSource* filter, CCritSec* lock, GraphInput* input, HRESULT* phr)
     : CBaseOutputPin(TEXT("File source pin"), filter, lock, phr, L"Out"), m_input(input) {}
 
 CFileSourcePin::~CFileSourcePin() {
@@ -58,7 +57,18 @@ HRESULT CFileSourcePin::Active() {
     JoinThread();
     m_stop = false;
     m_delivered = 0;
+    m_deliveredBytes = 0;
     m_lastResult = S_OK;
+    std::string error;
+    if (!m_input->Restart(&error)) {
+        CAutoLock lock(&m_csError);
+        m_readError = error;
+        return E_FAIL;
+    }
+    {
+        CAutoLock lock(&m_csError);
+        m_readError.clear();
+    }
     m_thread = CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr);
     return m_thread ? S_OK : E_FAIL;
 }
@@ -90,16 +100,31 @@ DWORD WINAPI CFileSourcePin::ThreadProc(void* self) {
     return 0;
 }
 
+std::string CFileSourcePin::ReadError() {
+    CAutoLock lock(&m_csError);
+    return m_readError;
+}
+
 HRESULT CFileSourcePin::Push() {
-    for (const InputSample& spec : m_input->samples) {
+    InputSample spec;  // one buffer, reused for every sample
+    std::string error;
+    for (;;) {
         if (m_stop)
             return S_OK;
+        if (!m_input->Next(&spec, &error)) {
+            if (error.empty())
+                break;
+            CAutoLock lock(&m_csError);
+            m_readError = error;
+            return E_FAIL;
+        }
         HRESULT hr = DeliverOne(spec);
         if (hr == S_FALSE)
             return S_OK;  // downstream wants no more: it reports why itself
         if (FAILED(hr))
             return hr;
         ++m_delivered;
+        m_deliveredBytes += spec.bytes.size();
     }
     return DeliverEndOfStream();
 }
@@ -129,7 +154,7 @@ HRESULT CFileSourcePin::DeliverOne(const InputSample& spec) {
     return Deliver(sample.Get());
 }
 
-CFileSource::CFileSource(const GraphInput* input, HRESULT* phr)
+CFileSource::CFileSource(GraphInput* input, HRESULT* phr)
     : CBaseFilter(TEXT("File source"), nullptr, &m_lock, kClsidFileSource) {
     m_pPin = new (std::nothrow) CFileSourcePin(this, &m_lock, input, phr);
     if (!m_pPin && SUCCEEDED(*phr))

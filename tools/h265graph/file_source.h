@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <string>
 
 #include "baseclasses/base_filter.h"
 #include "baseclasses/base_output_pin.h"
@@ -12,7 +14,7 @@ class CFileSource;
 
 class CFileSourcePin : public CBaseOutputPin {
 public:
-    CFileSourcePin(CFileSource* filter, CCritSec* lock, const GraphInput* input, HRESULT* phr);
+    CFileSourcePin(CFileSource* filter, CCritSec* lock, GraphInput* input, HRESULT* phr);
     ~CFileSourcePin() override;
 
     HRESULT CheckMediaType(const CMediaType* pmt) override;
@@ -22,8 +24,11 @@ public:
     HRESULT Inactive() override;
 
     int Delivered() const { return m_delivered; }
+    uint64_t DeliveredBytes() const { return m_deliveredBytes; }
     // S_OK, or the first failure of the last run's streaming thread.
     HRESULT LastResult() const { return m_lastResult; }
+    // Why the input could not be read in the last run; empty when it could.
+    std::string ReadError();
 
 private:
     static DWORD WINAPI ThreadProc(void* self);
@@ -31,17 +36,20 @@ private:
     HRESULT DeliverOne(const InputSample& spec);
     void JoinThread();
 
-    const GraphInput* const m_input;
+    GraphInput* const m_input;
+    CCritSec m_csError;
+    std::string m_readError;
     HANDLE m_thread = nullptr;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_delivered{0};
+    std::atomic<uint64_t> m_deliveredBytes{0};
     std::atomic<HRESULT> m_lastResult{S_OK};
 };
 
 class CFileSource : public CBaseFilter {
 public:
     // `input` outlives the filter.
-    CFileSource(const GraphInput* input, HRESULT* phr);
+    CFileSource(GraphInput* input, HRESULT* phr);
     ~CFileSource() override;
 
     int GetPinCount() override { return 1; }

@@ -17,29 +17,11 @@
 
 namespace {
 
-// The harness holds a whole input in memory; test streams are far smaller.
-constexpr long kMaxInputBytes = 512L << 20;
 // What a VIDEOINFOHEADER's bitmap header counts before the codec data.
 constexpr DWORD kBitmapHeaderBytes = sizeof(BITMAPINFOHEADER);
-
-bool ReadWholeFile(const std::string& path, std::vector<BYTE>* bytes, std::string* error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        *error = "cannot open " + path;
-        return false;
-    }
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    long size = ok ? std::ftell(f) : -1;
-    ok = ok && size >= 0 && size <= kMaxInputBytes && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        bytes->resize(static_cast<size_t>(size));
-        ok = std::fread(bytes->data(), 1, bytes->size(), f) == bytes->size();
-    }
-    std::fclose(f);
-    if (!ok)
-        *error = "cannot read " + path;
-    return ok;
-}
+// The source's buffers are sized before the graph runs: for an Annex B file of unknown
+// size (a pipe) the pieces a fixed plan asks for are capped here.
+constexpr size_t kMaxUnsizedPiece = size_t{1} << 24;
 
 constexpr double kUnitsPerSecond = 1e7;  // REFERENCE_TIME
 
@@ -87,10 +69,35 @@ bool MakeVideoType(const GUID& subtype, DWORD fourcc, const BYTE* codecData, DWO
     return true;
 }
 
-bool LoadAnnexB(const std::string& path, std::vector<BYTE> bytes, ChunkPlan* plan,
-                GraphInput* input, std::string* error) {
+}  // namespace
+
+bool GraphInput::Load(const std::string& path, const ChunkPlan& plan, std::string* error) {
+    path_ = path;
+    firstPlan_ = plan;
+    toolfiles::InputFile probe;
+    if (!probe.Open(path, error))
+        return false;
+    std::vector<uint8_t> head;
+    if (!probe.Peek(h265s::kFileHeaderBytes, &head, error))
+        return false;
+    sampleFile_ = h265s::HasMagic(head.data(), head.size());
+    return sampleFile_ ? LoadSampleFile(error) : LoadAnnexB(error);
+}
+
+bool GraphInput::LoadAnnexB(std::string* error) {
+    annexB_.reset(new (std::nothrow) toolfiles::InputFile());
+    if (!annexB_) {
+        *error = "out of memory";
+        return false;
+    }
+    std::vector<uint8_t> lead;
+    if (!annexB_->Open(path_, error) || !annexB_->Peek(kMaxLeadBytes, &lead, error))
+        return false;
+    if (lead.empty()) {
+        *error = "empty input";
+        return false;
+    }
     std::vector<uint8_t> record;
-    std::vector<uint8_t> lead(bytes.begin(), bytes.begin() + std::min(bytes.size(), kMaxLeadBytes));
     if (!BuildStreamRecord(lead, &record, error))
         return false;
     CBuffer parameterSets;
@@ -102,37 +109,38 @@ bool LoadAnnexB(const std::string& path, std::vector<BYTE> bytes, ChunkPlan* pla
     if (!ReadStreamInfo(parameterSets, &info, error))
         return false;
     if (!MakeVideoType(MEDIASUBTYPE_h265, kFourcc_h265, parameterSets.m_pData,
-                       static_cast<DWORD>(parameterSets.m_nSize), info, &input->type)) {
+                       static_cast<DWORD>(parameterSets.m_nSize), info, &type)) {
         *error = "out of memory";
         return false;
     }
-    for (size_t at = 0; at < bytes.size();) {
-        size_t size = plan->Next();
-        if (size > bytes.size() - at)
-            size = bytes.size() - at;
-        InputSample sample;
-        sample.bytes.assign(bytes.begin() + at, bytes.begin() + at + size);
-        input->samples.push_back(std::move(sample));
-        if (size > input->largestSample)
-            input->largestSample = size;
-        at += size;
-    }
+    // No piece is longer than the plan's largest or the whole file.
+    int64_t size = annexB_->Size();
+    size_t cap = size >= 0 ? static_cast<size_t>(size) : kMaxUnsizedPiece;
+    size_t planLargest = firstPlan_.Largest();
+    largestSample = planLargest < cap ? planLargest : cap;
+    plan_ = firstPlan_;
+    fresh_ = true;
     return true;
 }
 
-bool LoadSampleFile(const std::vector<BYTE>& bytes, GraphInput* input, std::string* error) {
-    h265s::File file;
-    if (!h265s::Parse(bytes.data(), bytes.size(), &file, error))
+bool GraphInput::LoadSampleFile(std::string* error) {
+    samples_.reset(new (std::nothrow) h265s::Reader());
+    if (!samples_) {
+        *error = "out of memory";
         return false;
-    DWORD fourcc = VtFourcc(file.fourcc[0], file.fourcc[1], file.fourcc[2], file.fourcc[3]);
+    }
+    if (!samples_->Open(path_, error))
+        return false;
+    const char* fourccText = samples_->fourcc();
+    DWORD fourcc = VtFourcc(fourccText[0], fourccText[1], fourccText[2], fourccText[3]);
     if (fourcc != kFourcc_hvc1 && fourcc != kFourcc_hev1) {
         *error = "sample-entry FOURCC is neither hvc1 nor hev1";
         return false;
     }
+    const std::vector<uint8_t>& hvcc = samples_->hvcc();
     CBuffer parameterSets;
-    if (file.hvcc.empty() ||
-        FAILED(
-            HvcCToAnnexB(file.hvcc.data(), static_cast<int>(file.hvcc.size()), &parameterSets))) {
+    if (hvcc.empty() ||
+        FAILED(HvcCToAnnexB(hvcc.data(), static_cast<int>(hvcc.size()), &parameterSets))) {
         *error = "the hvcC record cannot be read";
         return false;
     }
@@ -140,32 +148,64 @@ bool LoadSampleFile(const std::vector<BYTE>& bytes, GraphInput* input, std::stri
     if (!ReadStreamInfo(parameterSets, &info, error))
         return false;
     const GUID& subtype = fourcc == kFourcc_hvc1 ? MEDIASUBTYPE_hvc1 : MEDIASUBTYPE_hev1;
-    if (!MakeVideoType(subtype, fourcc, file.hvcc.data(), static_cast<DWORD>(file.hvcc.size()),
-                       info, &input->type)) {
+    if (!MakeVideoType(subtype, fourcc, hvcc.data(), static_cast<DWORD>(hvcc.size()), info,
+                       &type)) {
         *error = "out of memory";
         return false;
     }
-    for (h265s::Sample& s : file.samples) {
-        InputSample sample;
-        sample.flags = s.flags;
-        sample.start = s.start;
-        sample.stop = s.stop;
-        sample.bytes = std::move(s.data);
-        if (sample.bytes.size() > input->largestSample)
-            input->largestSample = sample.bytes.size();
-        input->samples.push_back(std::move(sample));
+    // The sample headers alone, to size the source's buffers: the bytes are read only
+    // when pushed.
+    h265s::ReadResult r;
+    uint32_t size = 0;
+    while ((r = samples_->Next(&sample_, error, true, &size)) == h265s::ReadResult::kSample) {
+        if (size > largestSample)
+            largestSample = size;
     }
-    return true;
+    if (r == h265s::ReadResult::kError)
+        return false;
+    if (samples_->index() == 0) {
+        *error = "no samples";
+        return false;
+    }
+    return Restart(error);
 }
 
-}  // namespace
-
-bool LoadGraphInput(const std::string& path, ChunkPlan* plan, GraphInput* input,
-                    std::string* error) {
-    std::vector<BYTE> bytes;
-    if (!ReadWholeFile(path, &bytes, error))
+bool GraphInput::Restart(std::string* error) {
+    if (sampleFile_) {
+        samples_.reset(new (std::nothrow) h265s::Reader());
+        if (!samples_) {
+            *error = "out of memory";
+            return false;
+        }
+        return samples_->Open(path_, error);
+    }
+    if (fresh_)
+        return true;  // the head read to describe the stream is still in front
+    annexB_.reset(new (std::nothrow) toolfiles::InputFile());
+    if (!annexB_) {
+        *error = "out of memory";
         return false;
-    if (h265s::HasMagic(bytes.data(), bytes.size()))
-        return LoadSampleFile(bytes, input, error);
-    return LoadAnnexB(path, std::move(bytes), plan, input, error);
+    }
+    plan_ = firstPlan_;
+    return annexB_->Open(path_, error);
+}
+
+bool GraphInput::Next(InputSample* sample, std::string* error) {
+    error->clear();
+    if (sampleFile_) {
+        if (samples_->Next(&sample_, error) != h265s::ReadResult::kSample)
+            return false;
+        sample->flags = sample_.flags;
+        sample->start = sample_.start;
+        sample->stop = sample_.stop;
+        sample->bytes.swap(sample_.data);
+        return true;
+    }
+    fresh_ = false;
+    if (!annexB_->ReadPiece(plan_.Next(), &sample->bytes, error))
+        return false;
+    sample->flags = 0;
+    sample->start = 0;
+    sample->stop = 0;
+    return !sample->bytes.empty();
 }

@@ -1,14 +1,16 @@
-// What the harness's source pushes: the samples of an input file and the media type that
-// describes them.
+// What the harness's source pushes: the samples of an input file, read as they are
+// pushed, and the media type that describes them.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "baseclasses/media_type.h"
-
-class ChunkPlan;
+#include "fileio/input_file.h"
+#include "h265conv/chunk_plan.h"
+#include "h265s/h265s_file.h"
 
 struct InputSample {
     std::vector<BYTE> bytes;
@@ -17,15 +19,36 @@ struct InputSample {
     REFERENCE_TIME stop = 0;
 };
 
-struct GraphInput {
-    CMediaType type;
-    std::vector<InputSample> samples;
-    size_t largestSample = 0;
-};
+// An Annex B file is cut by the chunk plan and described as MEDIASUBTYPE_h265 with its
+// leading parameter sets; a .h265s file keeps its samples and is described as
+// MEDIASUBTYPE_hvc1 or MEDIASUBTYPE_hev1 with its record. Only one sample is held at a
+// time.
+class GraphInput {
+public:
+    // Reads the file's head (and, for a sample file, passes over its sample headers to
+    // size the buffers), so that the type and the largest sample are known before the
+    // graph is built. False, with *error, for a file that cannot be read or described,
+    // or that holds no sample.
+    bool Load(const std::string& path, const ChunkPlan& plan, std::string* error);
+    // From the first sample again, cut the same way: every run pushes the same samples.
+    bool Restart(std::string* error);
+    // The next sample into *sample (its buffer reused); false at the end (*error empty)
+    // or on a failure (*error says why).
+    bool Next(InputSample* sample, std::string* error);
 
-// An Annex B file is cut by *plan and described as MEDIASUBTYPE_h265 with its leading
-// parameter sets; a .h265s file keeps its samples and is described as MEDIASUBTYPE_hvc1
-// or MEDIASUBTYPE_hev1 with its record. False, with *error, for a file that cannot be
-// read or described.
-bool LoadGraphInput(const std::string& path, ChunkPlan* plan, GraphInput* input,
-                    std::string* error);
+    CMediaType type;
+    size_t largestSample = 0;
+
+private:
+    bool LoadAnnexB(std::string* error);
+    bool LoadSampleFile(std::string* error);
+
+    std::string path_;
+    bool sampleFile_ = false;
+    bool fresh_ = false;  // nothing taken from the Annex B input yet
+    ChunkPlan firstPlan_;
+    ChunkPlan plan_;
+    std::unique_ptr<toolfiles::InputFile> annexB_;
+    std::unique_ptr<h265s::Reader> samples_;
+    h265s::Sample sample_;
+};

@@ -1,13 +1,16 @@
-// h265graph IN OUT --to hev1|hev1-bare|h265|same [--chunk N | --chunk random:SEED]
+// h265graph IN OUT --to hev1|hev1-bare|h265|same [--chunk N | --chunk random:SEED] [--bench]
 // h265graph --property-pages [--close-after MS]
 // Runs the transcoder in the system's filter graph between a file source and a file
 // sink, prints what was negotiated and delivered, and writes what the sink received.
+// With --bench it writes nothing: it times the stream through the graph for the target
+// and through pass-through, the sink only counting, and prints the filter's cost.
 #include <objbase.h>
 #include <strmif.h>
 #include <control.h>
 #include <evcode.h>
 #include <uuids.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,7 @@
 
 #include "baseclasses/com_ptr.h"
 #include "baseclasses/media_type.h"
+#include "fileio/same_file.h"
 #include "h265conv/chunk_plan.h"
 #include "h265graph/file_sink.h"
 #include "h265graph/file_source.h"
@@ -38,8 +42,8 @@ constexpr DWORD kCompletionTimeoutMs = 60000;
 constexpr DWORD kPollMs = 5;
 
 const char kUsage[] =
-    "usage: h265graph IN OUT --to hev1|hev1-bare|h265|same [--chunk N | --chunk random:SEED]"
-    " | h265graph --property-pages [--close-after MS]";
+    "usage: h265graph IN OUT --to hev1|hev1-bare|h265|same [--chunk N | --chunk random:SEED] "
+    "[--bench] | h265graph --property-pages [--close-after MS]";
 
 enum class Target { kIsoHev1, kHev1, kAnnexB, kSame };
 
@@ -48,6 +52,7 @@ struct Options {
     std::string out;
     Target target = Target::kSame;
     ChunkPlan plan;
+    bool bench = false;
 };
 
 bool ParseTarget(const std::string& text, Target* target) {
@@ -77,9 +82,14 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     options->out = argv[2];
     bool haveTarget = false;
     for (int i = 3; i < argc; i += 2) {
+        std::string name = argv[i];
+        if (name == "--bench") {
+            options->bench = true;
+            --i;  // a flag without a value
+            continue;
+        }
         if (i + 1 >= argc)
             return false;
-        std::string name = argv[i];
         std::string value = argv[i + 1];
         if (name == "--to") {
             if (!ParseTarget(value, &options->target))
@@ -173,8 +183,9 @@ struct ComScope {
     }
 };
 
-// The graph and its three filters; released in order before COM goes.
+// The graph and its three filters; released in order before COM goes, the output last.
 struct Graph {
+    GraphOutput output;
     VtComPtr<IGraphBuilder> builder;
     VtComPtr<IMediaControl> control;
     VtComPtr<IMediaEvent> events;
@@ -189,8 +200,9 @@ struct Graph {
     }
 };
 
-int RunGraph(const Options& options, const GraphInput& input) {
-    Graph g;
+// Builds the graph for `target` and connects it. 0, or the exit code after the message.
+int BuildGraph(Target target, GraphInput* input, Graph* graph) {
+    Graph& g = *graph;
     // As applications do: the filter comes from the registered COM server.
     HRESULT hr = CoCreateInstance(CLSID_H265Transcoder, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_IBaseFilter, g.transcoder.OutVoid());
@@ -204,7 +216,7 @@ int RunGraph(const Options& options, const GraphInput& input) {
         return Fail("cannot make the transcoder filter: " + HrText(hr));
 
     hr = S_OK;
-    g.sourceFilter = new (std::nothrow) CFileSource(&input, &hr);
+    g.sourceFilter = new (std::nothrow) CFileSource(input, &hr);
     g.source.Reset(g.sourceFilter);
     if (!g.sourceFilter || FAILED(hr))
         return Fail("cannot make the source filter: " +
@@ -233,48 +245,114 @@ int RunGraph(const Options& options, const GraphInput& input) {
         FAILED(hr = FindPin(g.transcoder.Get(), PINDIR_OUTPUT, &transcoderOut))) {
         return Fail("the transcoder lacks an input or output pin: " + HrText(hr));
     }
-    hr = g.builder->ConnectDirect(g.sourceFilter->Pin(), transcoderIn.Get(), &input.type);
+    hr = g.builder->ConnectDirect(g.sourceFilter->Pin(), transcoderIn.Get(), &input->type);
     if (FAILED(hr))
-        return Fail("the transcoder refuses the input type " + DescribeType(input.type) + ": " +
+        return Fail("the transcoder refuses the input type " + DescribeType(input->type) + ": " +
                     HrText(hr));
     CMediaType outType;
-    hr = OutputType(input.type, options.target, &outType);
+    hr = OutputType(input->type, target, &outType);
     if (FAILED(hr))
         return Fail("cannot build the output type: " + HrText(hr));
     hr = g.builder->ConnectDirect(transcoderOut.Get(), g.sinkFilter->Pin(), &outType);
     if (FAILED(hr))
         return Fail("the transcoder refuses the output type " + DescribeType(outType) + ": " +
                     HrText(hr));
+    return 0;
+}
 
-    hr = g.control->Run();
-    if (FAILED(hr))
-        return Fail("the graph does not run: " + HrText(hr));
+// Runs the connected graph to EC_COMPLETE once. 0, or the exit code after the message;
+// *seconds is the time from Run to EC_COMPLETE.
+int RunOnce(Graph* graph, double* seconds) {
+    Graph& g = *graph;
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER started;
+    LARGE_INTEGER completedAt;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&started);
+    HRESULT hr = g.control->Run();
+    if (FAILED(hr)) {
+        std::string why = g.sourceFilter->Pin()->ReadError();
+        return Fail(why.empty() ? "the graph does not run: " + HrText(hr) : why);
+    }
     std::string error;
     bool completed = WaitForCompletion(g.events.Get(), &error);
+    QueryPerformanceCounter(&completedAt);
+    *seconds = static_cast<double>(completedAt.QuadPart - started.QuadPart) /
+               static_cast<double>(frequency.QuadPart);
     hr = g.control->Stop();
+    std::string readError = g.sourceFilter->Pin()->ReadError();
+    if (!readError.empty())
+        return Fail(readError);
     if (!completed)
         return Fail(error + " after " + std::to_string(g.sourceFilter->Pin()->Delivered()) +
-                    " of " + std::to_string(input.samples.size()) + " samples delivered");
+                    " samples delivered");
     if (FAILED(hr))
         return Fail("the graph does not stop: " + HrText(hr));
     if (FAILED(g.sourceFilter->Pin()->LastResult()))
         return Fail("delivery failed: " + HrText(g.sourceFilter->Pin()->LastResult()));
     if (!g.sinkFilter->RecordedAll())
-        return Fail("the sink ran out of memory");
+        return Fail("the sink could not write a sample");
+    if (g.sinkFilter->Received() == 0)
+        return Fail("the sink received no samples");
+    return 0;
+}
 
+int RunGraph(const Options& options, GraphInput* input) {
+    Graph g;
+    int status = BuildGraph(options.target, input, &g);
+    if (status != 0)
+        return status;
     CMediaType negotiatedIn;
     CMediaType negotiatedOut;
+    HRESULT hr;
     if (FAILED(hr = g.sourceFilter->Pin()->ConnectionMediaType(&negotiatedIn)) ||
         FAILED(hr = g.sinkFilter->Pin()->ConnectionMediaType(&negotiatedOut))) {
         return Fail("cannot read a connection's type: " + HrText(hr));
     }
-    std::vector<ReceivedSample> received = g.sinkFilter->TakeReceived();
-    if (!WriteGraphOutput(options.out, negotiatedOut, received, &error))
+    std::string error;
+    if (!g.output.Open(options.out, negotiatedOut, &error))
+        return Fail(error);
+    g.sinkFilter->SetOutput(&g.output);
+    double seconds = 0;
+    status = RunOnce(&g, &seconds);
+    if (status != 0)
+        return status;
+    if (!g.output.Commit(&error))
         return Fail(error);
     std::printf("input:  %s\n", DescribeType(negotiatedIn).c_str());
     std::printf("output: %s\n", DescribeType(negotiatedOut).c_str());
     std::printf("samples: delivered %d received %u\n", g.sourceFilter->Pin()->Delivered(),
-                static_cast<unsigned>(received.size()));
+                g.sinkFilter->Received());
+    return 0;
+}
+
+// The stream through the target's graph and through pass-through, the sink only
+// counting: the difference is the filter's own conversion, per MB of input.
+int RunBench(const Options& options, GraphInput* input) {
+    struct Leg {
+        const char* name;
+        Target target;
+        double seconds;
+    };
+    Leg legs[] = {{"convert", options.target, 0}, {"pass-through", Target::kSame, 0}};
+    uint64_t inputBytes = 0;
+    for (Leg& leg : legs) {
+        Graph g;
+        int status = BuildGraph(leg.target, input, &g);
+        if (status == 0)
+            status = RunOnce(&g, &leg.seconds);
+        if (status != 0)
+            return status;
+        inputBytes = g.sourceFilter->Pin()->DeliveredBytes();
+    }
+    double mb = static_cast<double>(inputBytes) / 1e6;
+    if (mb <= 0)
+        return Fail("no input bytes");
+    for (const Leg& leg : legs)
+        std::printf("graph %s: %.3f s, %.3f ms/MB\n", leg.name, leg.seconds,
+                    leg.seconds * 1e3 / mb);
+    std::printf("filter cost: %.3f ms/MB over pass-through\n",
+                (legs[0].seconds - legs[1].seconds) * 1e3 / mb);
     return 0;
 }
 
@@ -319,12 +397,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", kUsage);
         return kExitUsage;
     }
+    if (!options.bench && toolfiles::IsSameFile(options.in, options.out))
+        return Fail(options.in + " and " + options.out + " are the same file");
     GraphInput input;
     std::string error;
-    if (!LoadGraphInput(options.in, &options.plan, &input, &error))
+    if (!input.Load(options.in, options.plan, &error))
         return Fail(options.in + ": " + error);
     ComScope com;
     if (FAILED(com.hr))
         return Fail("COM does not start: " + HrText(com.hr));
-    return RunGraph(options, input);
+    return options.bench ? RunBench(options, &input) : RunGraph(options, &input);
 }

@@ -310,7 +310,7 @@ bool Reader::Open(const std::string& path, std::string* error) {
     return true;
 }
 
-ReadResult Reader::Next(Sample* sample, std::string* error) {
+ReadResult Reader::Next(Sample* sample, std::string* error, bool skipData, uint32_t* sizeOut) {
     const std::string where = SampleWhere(index_, offset_);
     uint8_t h[kSampleHeaderBytes];
     size_t got = 0;
@@ -332,11 +332,22 @@ ReadResult Reader::Next(Sample* sample, std::string* error) {
         Fail(error, path_ + ": " + why);
         return ReadResult::kError;
     }
-    if (!in_.ReadPiece(size, &sample->data, &why)) {
+    if (sizeOut) {
+        *sizeOut = size;
+    }
+    if (skipData) {
+        sample->data.clear();
+        if (!in_.Skip(size, &why)) {
+            Fail(error, why.empty() ? path_ + ": " + where + ": size " + std::to_string(size) +
+                                          " runs past the end of the file"
+                                    : why);
+            return ReadResult::kError;
+        }
+    } else if (!in_.ReadPiece(size, &sample->data, &why)) {
         Fail(error, why);
         return ReadResult::kError;
     }
-    if (sample->data.size() != size) {
+    if (!skipData && sample->data.size() != size) {
         Fail(error, path_ + ": " + where + ": " + PastTheEnd("size", size, sample->data.size()));
         return ReadResult::kError;
     }

@@ -90,8 +90,11 @@ public:
     bool Open(const std::string& path, std::string* error);
     const char* fourcc() const { return fourcc_; }
     const std::vector<uint8_t>& hvcc() const { return hvcc_; }
-    // The next sample into *sample, whose buffer is reused from call to call.
-    ReadResult Next(Sample* sample, std::string* error);
+    // The next sample into *sample, whose buffer is reused from call to call. With
+    // skipData the sample's bytes are passed over (seeking in a file) and *sample keeps
+    // no data; *size, when given, is the sample's size either way.
+    ReadResult Next(Sample* sample, std::string* error, bool skipData = false,
+                    uint32_t* size = nullptr);
     // Samples read so far.
     size_t index() const { return index_; }
 

@@ -1,0 +1,36 @@
+# Checks of the tools as file tools, shared by their end-to-end tests. The sourcing script
+# defines $tmp, $checks and fails_with_one_line first.
+
+# A failing run leaves the output as it was: absent stays absent, an old file keeps its
+# bytes, and no temporary file stays beside it.
+leaves_no_output() {  # "new" or "old", command with OUT for the output path...
+    local dir="$tmp/out.$checks" state=$1
+    shift
+    mkdir -p "$dir"
+    [ "$state" = old ] && printf 'old bytes' >"$dir/out"
+    local args=() a
+    for a in "$@"; do args+=("${a//OUT/$dir/out}"); done
+    fails_with_one_line "${args[@]}" || return 1
+    if [ "$state" = old ]; then
+        [ "$(ls -A "$dir")" = out ] && [ "$(cat "$dir/out")" = 'old bytes' ]
+    else
+        [ -z "$(ls -A "$dir")" ]
+    fi
+}
+
+# A file-size limit makes every write past 2 KiB fail (EFBIG: SIGXFSZ is ignored).
+size_limited() { bash -c 'trap "" XFSZ; ulimit -f 2; exec "$@"' limited "$@"; }
+
+# The largest resident set of a command, in KiB (the sanitizers' own share included).
+peak_rss_kib() {  # command...
+    python3 -c '
+import os, subprocess, sys
+child = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+_, status, usage = os.wait4(child.pid, 0)
+sys.exit(1) if status != 0 else print(usage.ru_maxrss)' "$@"
+}
+
+# A sample file's header and record alone: the first 16 + R bytes (R at offset 12).
+record_only() {  # sample file, output
+    python3 -c 'import struct,sys; b=open(sys.argv[1],"rb").read(); r=struct.unpack(">I",b[12:16])[0]; open(sys.argv[2],"wb").write(b[:16+r])' "$1" "$2"
+}
