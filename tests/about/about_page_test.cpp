@@ -454,11 +454,8 @@ TEST_F(AboutPageTest, FrameIsRestoredOnDeactivate) {
 // message boxes are not the test's to replace.
 TEST_F(AboutPageTest, CreatedThroughCom) {
     VtComPtr<IBaseFilter> filter;
-    HRESULT hr = CoCreateInstance(CLSID_H265Transcoder, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_IBaseFilter, filter.OutVoid());
-    if (hr == REGDB_E_CLASSNOTREG)
-        GTEST_SKIP() << "the server is not registered in the prefix";
-    ASSERT_EQ(S_OK, hr);
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_H265Transcoder, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IBaseFilter, filter.OutVoid()));
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_H265TranscoderAbout, nullptr, CLSCTX_INPROC_SERVER,
                                      IID_IPropertyPage, m_page.OutVoid()));
     const LONG_PTR proc = GetWindowLongPtrW(m_parent, GWLP_WNDPROC);

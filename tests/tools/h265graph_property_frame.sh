@@ -2,7 +2,7 @@
 # The transcoder's property frame as a graph editor shows it, on the test run's X
 # display: the harness opens it (closing it itself after 8 s), ffmpeg's x11grab takes
 # screenshots until the About page is seen drawn with its controls, and the last one is
-# kept as a PNG. Exit code 77: the server is not registered in the prefix.
+# kept as a PNG. The filter and its page come from the server registered in the prefix.
 set -uo pipefail
 exe=$1
 png=$2
@@ -28,10 +28,6 @@ done
 wait "$frame"
 status=$?
 [ -f "$tmp/shot.png" ] && cp "$tmp/shot.png" "$png"
-if [ $status -eq 3 ]; then
-    cat "$tmp/out"
-    exit 77
-fi
 if [ $status -ne 0 ]; then
     echo "property frame: the harness failed ($status)"
     cat "$tmp/out"
