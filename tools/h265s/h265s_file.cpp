@@ -3,29 +3,23 @@
 #include <cstring>
 #include <new>
 
+#include "hevc/nal/config_record_bytes.h"
+
 namespace h265s {
 namespace {
 
-uint32_t ReadU32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
+using config_record::ReadBe32;
+using config_record::WriteBe32;
 
 int64_t ReadI64(const uint8_t* p) {
-    const uint64_t v = (uint64_t{ReadU32(p)} << 32) | ReadU32(p + 4);
+    const uint64_t v = (uint64_t{ReadBe32(p)} << 32) | ReadBe32(p + 4);
     return static_cast<int64_t>(v);
-}
-
-void PutU32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
 }
 
 void PutI64(uint8_t* p, int64_t v) {
     const uint64_t u = static_cast<uint64_t>(v);
-    PutU32(p, static_cast<uint32_t>(u >> 32));
-    PutU32(p + 4, static_cast<uint32_t>(u));
+    WriteBe32(p, static_cast<uint32_t>(u >> 32));
+    WriteBe32(p + 4, static_cast<uint32_t>(u));
 }
 
 bool IsKnownFourcc(const uint8_t* p) {
@@ -55,10 +49,10 @@ std::string Hex(uint32_t v) {
 }
 
 void SampleHeader(const Sample& s, uint8_t* h) {
-    PutU32(h, s.flags);
+    WriteBe32(h, s.flags);
     PutI64(h + 4, s.start);
     PutI64(h + 12, s.stop);
-    PutU32(h + 20, static_cast<uint32_t>(s.data.size()));
+    WriteBe32(h + 20, static_cast<uint32_t>(s.data.size()));
 }
 
 }  // namespace
@@ -83,7 +77,7 @@ bool ParseFileHeader(const uint8_t* bytes, size_t size, char fourcc[4], uint32_t
                                "' is neither hvc1 nor hev1");
     }
     std::memcpy(fourcc, bytes + 8, 4);
-    *recordLength = ReadU32(bytes + 12);
+    *recordLength = ReadBe32(bytes + 12);
     return true;
 }
 
@@ -93,10 +87,10 @@ std::string SampleWhere(size_t index, uint64_t offset) {
 
 bool ParseSampleHeader(const uint8_t* h, const std::string& where, Sample* s, uint32_t* size,
                        std::string* error) {
-    s->flags = ReadU32(h);
+    s->flags = ReadBe32(h);
     s->start = ReadI64(h + 4);
     s->stop = ReadI64(h + 12);
-    *size = ReadU32(h + 20);
+    *size = ReadBe32(h + 20);
     if (s->flags & ~kKnownFlags) {
         return Fail(error, where + ": unknown flags " + Hex(s->flags));
     }
@@ -185,7 +179,7 @@ bool Serialize(const File& file, std::vector<uint8_t>* bytes, std::string* error
         uint8_t header[kFileHeaderBytes];
         std::memcpy(header, kMagic, sizeof kMagic);
         std::memcpy(header + 8, file.fourcc, 4);
-        PutU32(header + 12, static_cast<uint32_t>(file.hvcc.size()));
+        WriteBe32(header + 12, static_cast<uint32_t>(file.hvcc.size()));
         bytes->insert(bytes->end(), header, header + sizeof header);
         bytes->insert(bytes->end(), file.hvcc.begin(), file.hvcc.end());
         for (size_t i = 0; i < file.samples.size(); ++i) {
@@ -235,7 +229,7 @@ bool Writer::Open(const std::string& path, const char fourcc[4], const uint8_t* 
     uint8_t header[kFileHeaderBytes];
     std::memcpy(header, kMagic, sizeof kMagic);
     std::memcpy(header + 8, fourcc, 4);
-    PutU32(header + 12, static_cast<uint32_t>(hvccSize));
+    WriteBe32(header + 12, static_cast<uint32_t>(hvccSize));
     if (!out_.Write(header, sizeof header) || !out_.Write(hvcc, hvccSize)) {
         return Fail(error, path_ + ": write error");
     }
@@ -251,10 +245,10 @@ bool Writer::WriteSample(uint32_t flags, int64_t start, int64_t stop, const uint
         return Fail(error, path_ + ": bad sample");
     }
     uint8_t h[kSampleHeaderBytes];
-    PutU32(h, flags);
+    WriteBe32(h, flags);
     PutI64(h + 4, start);
     PutI64(h + 12, stop);
-    PutU32(h + 20, static_cast<uint32_t>(size));
+    WriteBe32(h + 20, static_cast<uint32_t>(size));
     if (!out_.Write(h, sizeof h) || !out_.Write(data, size)) {
         return Fail(error, path_ + ": write error");
     }

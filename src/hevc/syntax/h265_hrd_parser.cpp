@@ -62,12 +62,12 @@ HRESULT CRbspBitReader::ParseHrdParameters(H265HrdRecord* hrd, bool commonInfPre
             hrd->fixed_pic_rate_within_cvs_flag[i] = 1;  // H.265 E.3.2: inferred
         }
         if (hrd->fixed_pic_rate_within_cvs_flag[i]) {
-            hrd->elemental_duration_in_tc_minus1[i] = static_cast<uint32_t>(ReadUe(false));
+            hrd->elemental_duration_in_tc_minus1[i] = static_cast<uint32_t>(ReadUe());
         } else {
             hrd->low_delay_hrd_flag[i] = ReadBit();
         }
         if (!hrd->low_delay_hrd_flag[i]) {
-            const uint64_t cpb_cnt_minus1 = static_cast<uint64_t>(ReadUe(false));
+            const uint64_t cpb_cnt_minus1 = static_cast<uint64_t>(ReadUe());
             if (cpb_cnt_minus1 >= kH265MaxCpbCnt)
                 return kH265ParseRefused;
             hrd->cpb_cnt_minus1[i] = static_cast<uint8_t>(cpb_cnt_minus1);
@@ -90,11 +90,11 @@ HRESULT CRbspBitReader::ParseSubLayerHrd(H265SubLayerHrd* sub, unsigned cpbCntMi
     if (cpbCntMinus1 >= kH265MaxCpbCnt)
         return kH265ParseRefused;
     for (unsigned i = 0; i <= cpbCntMinus1; i++) {
-        sub->bit_rate_value_minus1[i] = static_cast<uint32_t>(ReadUe(false));
-        sub->cpb_size_value_minus1[i] = static_cast<uint32_t>(ReadUe(false));
+        sub->bit_rate_value_minus1[i] = static_cast<uint32_t>(ReadUe());
+        sub->cpb_size_value_minus1[i] = static_cast<uint32_t>(ReadUe());
         if (subPicHrdParamsPresentFlag) {
-            sub->cpb_size_du_value_minus1[i] = static_cast<uint32_t>(ReadUe(false));
-            sub->bit_rate_du_value_minus1[i] = static_cast<uint32_t>(ReadUe(false));
+            sub->cpb_size_du_value_minus1[i] = static_cast<uint32_t>(ReadUe());
+            sub->bit_rate_du_value_minus1[i] = static_cast<uint32_t>(ReadUe());
         }
         sub->cbr_flag[i] = ReadBit();
     }

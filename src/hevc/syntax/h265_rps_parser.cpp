@@ -15,13 +15,13 @@ HRESULT CRbspBitReader::ParseShortTermRps(H265ShortTermRps* sets, unsigned stRps
     if (rps.inter_ref_pic_set_prediction_flag) {
         uint64_t delta_idx_minus1 = 0;
         if (stRpsIdx == sps->num_short_term_ref_pic_sets) {
-            delta_idx_minus1 = static_cast<uint64_t>(ReadUe(false));
+            delta_idx_minus1 = static_cast<uint64_t>(ReadUe());
             if (delta_idx_minus1 >= stRpsIdx)
                 return kH265ParseRefused;  // RefRpsIdx < 0
             rps.delta_idx_minus1 = static_cast<uint8_t>(delta_idx_minus1);
         }
         rps.delta_rps_sign = ReadBit();
-        rps.abs_delta_rps_minus1 = static_cast<uint16_t>(ReadUe(false));
+        rps.abs_delta_rps_minus1 = static_cast<uint16_t>(ReadUe());
         const unsigned RefRpsIdx = stRpsIdx - static_cast<unsigned>(delta_idx_minus1 + 1);
         const H265ShortTermRps& ref = sets[RefRpsIdx];
         // The flags are read into 32-bit masks and the derived lists hold 24 pictures.
@@ -42,11 +42,11 @@ HRESULT CRbspBitReader::ParseShortTermRps(H265ShortTermRps* sets, unsigned stRps
         }
         return DeriveH265InterRps(sets, stRpsIdx, RefRpsIdx);
     }
-    const uint64_t num_negative_pics = static_cast<uint64_t>(ReadUe(false));
+    const uint64_t num_negative_pics = static_cast<uint64_t>(ReadUe());
     if (num_negative_pics > kH265RpsListCapacity)
         return kH265ParseRefused;
     rps.num_negative_pics = static_cast<uint8_t>(num_negative_pics);
-    const uint64_t num_positive_pics = static_cast<uint64_t>(ReadUe(false));
+    const uint64_t num_positive_pics = static_cast<uint64_t>(ReadUe());
     if (num_positive_pics > kH265RpsListCapacity)
         return kH265ParseRefused;
     rps.num_positive_pics = static_cast<uint8_t>(num_positive_pics);
@@ -57,7 +57,7 @@ HRESULT CRbspBitReader::ParseShortTermRps(H265ShortTermRps* sets, unsigned stRps
     // up to less than 2^21 in magnitude.
     int64_t dPoc = 0;
     for (unsigned i = 0; i < num_negative_pics; i++) {
-        rps.delta_poc_s0_minus1[i] = static_cast<uint16_t>(ReadUe(false));
+        rps.delta_poc_s0_minus1[i] = static_cast<uint16_t>(ReadUe());
         const uint8_t used_by_curr_pic_s0_flag = ReadBit();
         if (used_by_curr_pic_s0_flag)
             rps.used_by_curr_pic_s0_flag |= 1u << i;
@@ -67,7 +67,7 @@ HRESULT CRbspBitReader::ParseShortTermRps(H265ShortTermRps* sets, unsigned stRps
     }
     dPoc = 0;
     for (unsigned i = 0; i < num_positive_pics; i++) {
-        rps.delta_poc_s1_minus1[i] = static_cast<uint16_t>(ReadUe(false));
+        rps.delta_poc_s1_minus1[i] = static_cast<uint16_t>(ReadUe());
         const uint8_t used_by_curr_pic_s1_flag = ReadBit();
         if (used_by_curr_pic_s1_flag)
             rps.used_by_curr_pic_s1_flag |= 1u << i;

@@ -10,8 +10,7 @@ HRESULT CRbspBitReader::ParseScalingListData(H265ScalingListData* list) {
             const unsigned m = matrixId / step;
             list->scaling_list_pred_mode_flag[sizeId][m] = ReadBit();
             if (!list->scaling_list_pred_mode_flag[sizeId][m]) {
-                list->scaling_list_pred_matrix_id_delta[sizeId][m] =
-                    static_cast<uint8_t>(ReadUe(false));
+                list->scaling_list_pred_matrix_id_delta[sizeId][m] = static_cast<uint8_t>(ReadUe());
             } else {
                 int nextCoef = 8;
                 const unsigned coefNum = kH265ScalingListMaxCoefs < (1u << (4 + (sizeId << 1)))
@@ -19,11 +18,11 @@ HRESULT CRbspBitReader::ParseScalingListData(H265ScalingListData* list) {
                                              : (1u << (4 + (sizeId << 1)));
                 if (sizeId > 1) {
                     list->scaling_list_dc_coef_minus8[sizeId - 2][m] =
-                        static_cast<int16_t>(ReadUe(true));
+                        static_cast<int16_t>(ReadSe());
                     nextCoef = list->scaling_list_dc_coef_minus8[sizeId - 2][m] + 8;
                 }
                 for (unsigned i = 0; i < coefNum; i++) {
-                    const int8_t scaling_list_delta_coef = static_cast<int8_t>(ReadUe(true));
+                    const int8_t scaling_list_delta_coef = static_cast<int8_t>(ReadSe());
                     nextCoef = (nextCoef + scaling_list_delta_coef + 256) % 256;
                     list->coefficients[sizeId][m][i] = static_cast<int16_t>(nextCoef);
                 }

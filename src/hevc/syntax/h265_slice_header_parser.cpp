@@ -21,7 +21,7 @@ HRESULT CRbspBitReader::ParseSliceHeaderStart(H265SliceHeaderInfo* info, unsigne
     if (nalUnitType >= kBlaWLp && nalUnitType <= kRsvIrapVcl23) {
         info->no_output_of_prior_pics_flag = ReadBit();
     }
-    info->slice_pic_parameter_set_id = static_cast<uint32_t>(ReadUe(false));
+    info->slice_pic_parameter_set_id = static_cast<uint32_t>(ReadUe());
     if (!info->first_slice_segment_in_pic_flag) {
         if (pps->dependent_slice_segments_enabled_flag) {
             info->dependent_slice_segment_flag = ReadBit();
@@ -33,7 +33,7 @@ HRESULT CRbspBitReader::ParseSliceHeaderStart(H265SliceHeaderInfo* info, unsigne
     for (unsigned i = 0; i < pps->num_extra_slice_header_bits; i++) {
         ReadBit();  // slice_reserved_flag[i]
     }
-    info->slice_type = static_cast<uint32_t>(ReadUe(false));
+    info->slice_type = static_cast<uint32_t>(ReadUe());
     if (pps->output_flag_present_flag) {
         info->pic_output_flag = ReadBit();
     }

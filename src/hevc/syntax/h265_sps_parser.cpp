@@ -48,40 +48,40 @@ HRESULT CRbspBitReader::ParseSps(H265SpsRecord* sps) {
     HRESULT hr = ParseProfileTierLevel(&sps->profile_tier_level, sps_max_sub_layers_minus1);
     if (hr < 0)
         return hr;
-    sps->sps_seq_parameter_set_id = static_cast<uint8_t>(ReadUe(false));
-    sps->chroma_format_idc = static_cast<uint8_t>(ReadUe(false));
+    sps->sps_seq_parameter_set_id = static_cast<uint8_t>(ReadUe());
+    sps->chroma_format_idc = static_cast<uint8_t>(ReadUe());
     if (sps->chroma_format_idc == 3) {
         sps->separate_colour_plane_flag = ReadBit();
     }
-    sps->pic_width_in_luma_samples = static_cast<uint32_t>(ReadUe(false));
-    sps->pic_height_in_luma_samples = static_cast<uint32_t>(ReadUe(false));
+    sps->pic_width_in_luma_samples = static_cast<uint32_t>(ReadUe());
+    sps->pic_height_in_luma_samples = static_cast<uint32_t>(ReadUe());
     sps->conformance_window_flag = ReadBit();
     if (sps->conformance_window_flag) {
-        sps->conf_win_left_offset = static_cast<uint32_t>(ReadUe(false));
-        sps->conf_win_right_offset = static_cast<uint32_t>(ReadUe(false));
-        sps->conf_win_top_offset = static_cast<uint32_t>(ReadUe(false));
-        sps->conf_win_bottom_offset = static_cast<uint32_t>(ReadUe(false));
+        sps->conf_win_left_offset = static_cast<uint32_t>(ReadUe());
+        sps->conf_win_right_offset = static_cast<uint32_t>(ReadUe());
+        sps->conf_win_top_offset = static_cast<uint32_t>(ReadUe());
+        sps->conf_win_bottom_offset = static_cast<uint32_t>(ReadUe());
     }
-    sps->bit_depth_luma_minus8 = static_cast<uint8_t>(ReadUe(false));
-    sps->bit_depth_chroma_minus8 = static_cast<uint8_t>(ReadUe(false));
-    sps->log2_max_pic_order_cnt_lsb_minus4 = static_cast<uint8_t>(ReadUe(false));
+    sps->bit_depth_luma_minus8 = static_cast<uint8_t>(ReadUe());
+    sps->bit_depth_chroma_minus8 = static_cast<uint8_t>(ReadUe());
+    sps->log2_max_pic_order_cnt_lsb_minus4 = static_cast<uint8_t>(ReadUe());
     sps->sps_sub_layer_ordering_info_present_flag = ReadBit();
     for (unsigned i = sps->sps_sub_layer_ordering_info_present_flag ? 0 : sps_max_sub_layers_minus1;
          i <= sps_max_sub_layers_minus1; i++) {
-        sps->sps_max_dec_pic_buffering_minus1[i] = static_cast<uint32_t>(ReadUe(false));
-        sps->sps_max_num_reorder_pics[i] = static_cast<uint32_t>(ReadUe(false));
-        sps->sps_max_latency_increase_plus1[i] = static_cast<uint32_t>(ReadUe(false));
+        sps->sps_max_dec_pic_buffering_minus1[i] = static_cast<uint32_t>(ReadUe());
+        sps->sps_max_num_reorder_pics[i] = static_cast<uint32_t>(ReadUe());
+        sps->sps_max_latency_increase_plus1[i] = static_cast<uint32_t>(ReadUe());
     }
-    const uint64_t log2_min_luma_coding_block_size_minus3 = static_cast<uint64_t>(ReadUe(false));
+    const uint64_t log2_min_luma_coding_block_size_minus3 = static_cast<uint64_t>(ReadUe());
     sps->log2_min_luma_coding_block_size_minus3 =
         static_cast<uint8_t>(log2_min_luma_coding_block_size_minus3);
-    const uint64_t log2_diff_max_min_luma_coding_block_size = static_cast<uint64_t>(ReadUe(false));
+    const uint64_t log2_diff_max_min_luma_coding_block_size = static_cast<uint64_t>(ReadUe());
     sps->log2_diff_max_min_luma_coding_block_size =
         static_cast<uint8_t>(log2_diff_max_min_luma_coding_block_size);
-    sps->log2_min_luma_transform_block_size_minus2 = static_cast<uint8_t>(ReadUe(false));
-    sps->log2_diff_max_min_luma_transform_block_size = static_cast<uint8_t>(ReadUe(false));
-    sps->max_transform_hierarchy_depth_inter = static_cast<uint8_t>(ReadUe(false));
-    sps->max_transform_hierarchy_depth_intra = static_cast<uint8_t>(ReadUe(false));
+    sps->log2_min_luma_transform_block_size_minus2 = static_cast<uint8_t>(ReadUe());
+    sps->log2_diff_max_min_luma_transform_block_size = static_cast<uint8_t>(ReadUe());
+    sps->max_transform_hierarchy_depth_inter = static_cast<uint8_t>(ReadUe());
+    sps->max_transform_hierarchy_depth_intra = static_cast<uint8_t>(ReadUe());
     sps->scaling_list_enabled_flag = ReadBit();
     if (sps->scaling_list_enabled_flag) {
         sps->sps_scaling_list_data_present_flag = ReadBit();
@@ -95,11 +95,11 @@ HRESULT CRbspBitReader::ParseSps(H265SpsRecord* sps) {
     if (sps->pcm_enabled_flag) {
         sps->pcm_sample_bit_depth_luma_minus1 = static_cast<uint8_t>(ReadBits(4));
         sps->pcm_sample_bit_depth_chroma_minus1 = static_cast<uint8_t>(ReadBits(4));
-        sps->log2_min_pcm_luma_coding_block_size_minus3 = static_cast<uint8_t>(ReadUe(false));
-        sps->log2_diff_max_min_pcm_luma_coding_block_size = static_cast<uint8_t>(ReadUe(false));
+        sps->log2_min_pcm_luma_coding_block_size_minus3 = static_cast<uint8_t>(ReadUe());
+        sps->log2_diff_max_min_pcm_luma_coding_block_size = static_cast<uint8_t>(ReadUe());
         sps->pcm_loop_filter_disabled_flag = ReadBit();
     }
-    const uint64_t num_short_term_ref_pic_sets = static_cast<uint64_t>(ReadUe(false));
+    const uint64_t num_short_term_ref_pic_sets = static_cast<uint64_t>(ReadUe());
     if (num_short_term_ref_pic_sets > kH265ShortTermRpsCapacity)
         return kH265ParseRefused;
     sps->num_short_term_ref_pic_sets = static_cast<uint8_t>(num_short_term_ref_pic_sets);
@@ -110,7 +110,7 @@ HRESULT CRbspBitReader::ParseSps(H265SpsRecord* sps) {
     }
     sps->long_term_ref_pics_present_flag = ReadBit();
     if (sps->long_term_ref_pics_present_flag) {
-        const uint64_t num_long_term_ref_pics_sps = static_cast<uint64_t>(ReadUe(false));
+        const uint64_t num_long_term_ref_pics_sps = static_cast<uint64_t>(ReadUe());
         if (num_long_term_ref_pics_sps > kH265MaxLongTermRefPicsSps)
             return kH265ParseRefused;
         sps->num_long_term_ref_pics_sps = static_cast<uint8_t>(num_long_term_ref_pics_sps);

@@ -21,12 +21,12 @@ HRESULT CRbspBitReader::ParseVps(H265VpsRecord* vps) {
     for (unsigned i =
              vps->vps_sub_layer_ordering_info_present_flag ? 0 : vps->vps_max_sub_layers_minus1;
          i <= vps->vps_max_sub_layers_minus1; i++) {
-        vps->vps_max_dec_pic_buffering_minus1[i] = static_cast<uint8_t>(ReadUe(false));
-        vps->vps_max_num_reorder_pics[i] = static_cast<uint8_t>(ReadUe(false));
-        vps->vps_max_latency_increase_plus1[i] = static_cast<uint8_t>(ReadUe(false));
+        vps->vps_max_dec_pic_buffering_minus1[i] = static_cast<uint8_t>(ReadUe());
+        vps->vps_max_num_reorder_pics[i] = static_cast<uint8_t>(ReadUe());
+        vps->vps_max_latency_increase_plus1[i] = static_cast<uint8_t>(ReadUe());
     }
     vps->vps_max_layer_id = static_cast<uint8_t>(ReadBits(6));
-    const uint64_t vps_num_layer_sets_minus1 = static_cast<uint64_t>(ReadUe(false));
+    const uint64_t vps_num_layer_sets_minus1 = static_cast<uint64_t>(ReadUe());
     // Every layer set from 1 on reads at least layer id 0: a set or layer id beyond the
     // table is refused before it is read.
     if (vps_num_layer_sets_minus1 >= kH265VpsLayerSetCapacity)
@@ -46,9 +46,9 @@ HRESULT CRbspBitReader::ParseVps(H265VpsRecord* vps) {
         vps->vps_time_scale = ReadBits(32);
         vps->vps_poc_proportional_to_timing_flag = ReadBit();
         if (vps->vps_poc_proportional_to_timing_flag) {
-            vps->vps_num_ticks_poc_diff_one_minus1 = static_cast<uint32_t>(ReadUe(false));
+            vps->vps_num_ticks_poc_diff_one_minus1 = static_cast<uint32_t>(ReadUe());
         }
-        const uint64_t vps_num_hrd_parameters = static_cast<uint64_t>(ReadUe(false));
+        const uint64_t vps_num_hrd_parameters = static_cast<uint64_t>(ReadUe());
         // H.265 7.4.3.1: at most one hrd_parameters per layer set.
         if (vps_num_hrd_parameters > vps_num_layer_sets_minus1 + 1 ||
             vps_num_hrd_parameters > kH265MaxVpsHrdParameters) {
@@ -62,7 +62,7 @@ HRESULT CRbspBitReader::ParseVps(H265VpsRecord* vps) {
         }
         for (unsigned i = 0; i < vps_num_hrd_parameters; i++) {
             H265VpsHrdEntry& entry = vps->hrd_entries[i];
-            entry.hrd_layer_set_idx = static_cast<uint32_t>(ReadUe(false));
+            entry.hrd_layer_set_idx = static_cast<uint32_t>(ReadUe());
             if (i > 0) {
                 entry.cprms_present_flag = ReadBit();
             } else {

@@ -29,18 +29,18 @@ HRESULT CRbspBitReader::ParseH265Vui(H265VuiRecord* vui, const H265SpsRecord* sp
     }
     vui->chroma_loc_info_present_flag = ReadBit();
     if (vui->chroma_loc_info_present_flag) {
-        vui->chroma_sample_loc_type_top_field = static_cast<uint32_t>(ReadUe(false));
-        vui->chroma_sample_loc_type_bottom_field = static_cast<uint32_t>(ReadUe(false));
+        vui->chroma_sample_loc_type_top_field = static_cast<uint32_t>(ReadUe());
+        vui->chroma_sample_loc_type_bottom_field = static_cast<uint32_t>(ReadUe());
     }
     vui->neutral_chroma_indication_flag = ReadBit();
     vui->field_seq_flag = ReadBit();
     vui->frame_field_info_present_flag = ReadBit();
     vui->default_display_window_flag = ReadBit();
     if (vui->default_display_window_flag) {
-        vui->def_disp_win_left_offset = static_cast<uint32_t>(ReadUe(false));
-        vui->def_disp_win_right_offset = static_cast<uint32_t>(ReadUe(false));
-        vui->def_disp_win_top_offset = static_cast<uint32_t>(ReadUe(false));
-        vui->def_disp_win_bottom_offset = static_cast<uint32_t>(ReadUe(false));
+        vui->def_disp_win_left_offset = static_cast<uint32_t>(ReadUe());
+        vui->def_disp_win_right_offset = static_cast<uint32_t>(ReadUe());
+        vui->def_disp_win_top_offset = static_cast<uint32_t>(ReadUe());
+        vui->def_disp_win_bottom_offset = static_cast<uint32_t>(ReadUe());
     }
     vui->vui_timing_info_present_flag = ReadBit();
     if (vui->vui_timing_info_present_flag) {
@@ -48,7 +48,7 @@ HRESULT CRbspBitReader::ParseH265Vui(H265VuiRecord* vui, const H265SpsRecord* sp
         vui->vui_time_scale = ReadBits(32);
         vui->vui_poc_proportional_to_timing_flag = ReadBit();
         if (vui->vui_poc_proportional_to_timing_flag) {
-            vui->vui_num_ticks_poc_diff_one_minus1 = static_cast<uint32_t>(ReadUe(false));
+            vui->vui_num_ticks_poc_diff_one_minus1 = static_cast<uint32_t>(ReadUe());
         }
         vui->vui_hrd_parameters_present_flag = ReadBit();
         if (vui->vui_hrd_parameters_present_flag) {
@@ -63,11 +63,11 @@ HRESULT CRbspBitReader::ParseH265Vui(H265VuiRecord* vui, const H265SpsRecord* sp
         vui->tiles_fixed_structure_flag = ReadBit();
         vui->motion_vectors_over_pic_boundaries_flag = ReadBit();
         vui->restricted_ref_pic_lists_flag = ReadBit();
-        vui->min_spatial_segmentation_idc = static_cast<uint32_t>(ReadUe(false));
-        vui->max_bytes_per_pic_denom = static_cast<uint32_t>(ReadUe(false));
-        vui->max_bits_per_min_cu_denom = static_cast<uint8_t>(ReadUe(false));
-        vui->log2_max_mv_length_horizontal = static_cast<uint8_t>(ReadUe(false));
-        vui->log2_max_mv_length_vertical = static_cast<uint8_t>(ReadUe(false));
+        vui->min_spatial_segmentation_idc = static_cast<uint32_t>(ReadUe());
+        vui->max_bytes_per_pic_denom = static_cast<uint32_t>(ReadUe());
+        vui->max_bits_per_min_cu_denom = static_cast<uint8_t>(ReadUe());
+        vui->log2_max_mv_length_horizontal = static_cast<uint8_t>(ReadUe());
+        vui->log2_max_mv_length_vertical = static_cast<uint8_t>(ReadUe());
     }
     return S_OK;
 }

@@ -71,7 +71,7 @@ uint32_t CRbspBitReader::ReadBits(unsigned n) {
     return value;
 }
 
-int64_t CRbspBitReader::ReadUe(bool isSigned) {
+int64_t CRbspBitReader::ReadUe() {
     // H.265 9.2: leadingZeroBits, ended by a 1 bit or by the end of the range.
     uint64_t leadingZeroBits = 0;
     for (;;) {
@@ -88,10 +88,14 @@ int64_t CRbspBitReader::ReadUe(bool isSigned) {
             ReadBit();
         return kH265ExpGolombSaturated;
     }
-    const uint64_t codeNum =
-        ((uint64_t(1) << leadingZeroBits) - 1) + ReadBits(static_cast<unsigned>(leadingZeroBits));
-    if (!isSigned)
-        return static_cast<int64_t>(codeNum);
+    return static_cast<int64_t>(((uint64_t(1) << leadingZeroBits) - 1) +
+                                ReadBits(static_cast<unsigned>(leadingZeroBits)));
+}
+
+int64_t CRbspBitReader::ReadSe() {
+    const int64_t codeNum = ReadUe();
+    if (codeNum == kH265ExpGolombSaturated)
+        return codeNum;
     // H.265 9.2.2, Table 9-3.
     if (codeNum & 1)
         return static_cast<int64_t>((codeNum + 1) / 2);

@@ -36,9 +36,10 @@ public:
     // consumed and the last 32 are answered (stream-given widths such as
     // slice_pic_order_cnt_lsb reach 259 bits).
     uint32_t ReadBits(unsigned n);
-    // One Exp-Golomb code (H.265 9.2): the code number for ue(v), or with isSigned the
-    // se(v) value (H.265 9.2.2). kH265ExpGolombSaturated for 32 or more leading zeros.
-    int64_t ReadUe(bool isSigned);
+    // One Exp-Golomb code (H.265 9.2): ReadUe the code number for ue(v), ReadSe the se(v)
+    // value (H.265 9.2.2). Both kH265ExpGolombSaturated for 32 or more leading zeros.
+    int64_t ReadUe();
+    int64_t ReadSe();
     // True once the range is used up: every further bit is 0.
     bool IsOnSentinel() const { return current_ == &sentinel_; }
 

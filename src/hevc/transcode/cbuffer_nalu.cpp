@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "hevc/nal/config_record_bytes.h"
+
 namespace {
 
 constexpr size_t kLengthFieldBytes = 4;  // ISO/IEC 14496-15: NAL unit length, here 4 bytes
@@ -19,8 +21,7 @@ int32_t cH265NaluBuffer::ConvertToAnnexB() {
     }
     // First check every length field, so that a malformed sample is left unchanged.
     for (;;) {
-        const uint32_t length = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) |
-                                (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+        const uint32_t length = config_record::ReadBe32(p);
         if (length > left - kLengthFieldBytes) {
             return kTranscodeFailed;
         }
@@ -36,8 +37,7 @@ int32_t cH265NaluBuffer::ConvertToAnnexB() {
         }
     }
     for (p = m_pBegin; p < m_pWrite;) {
-        const uint32_t length = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) |
-                                (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+        const uint32_t length = config_record::ReadBe32(p);
         p[0] = 0;
         p[1] = 0;
         p[2] = 0;

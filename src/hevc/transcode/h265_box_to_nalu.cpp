@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "hevc/nal/config_record_bytes.h"
 #include "hevc/nal/start_code.h"
 
 namespace {
@@ -15,10 +16,6 @@ constexpr size_t kLengthFieldBytes = 4;
 constexpr LONG kMinSequenceHeaderBytes = 9;
 constexpr int32_t kStartCodeBytes = 3;
 
-uint32_t ReadBigEndian32(const BYTE* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
-
 // The end of the last whole unit in [begin, end) that is not empty. What is left behind
 // it could not hold a unit: 1 to 4 stray bytes, or empty units (bare length fields,
 // which the conversion to start codes refuses at the end of a sample) with such bytes
@@ -27,7 +24,7 @@ const BYTE* EndOfWholeUnits(const BYTE* begin, const BYTE* end) {
     const BYTE* p = begin;
     const BYTE* wholeEnd = begin;
     while (static_cast<size_t>(end - p) > kLengthFieldBytes) {
-        const uint32_t length = ReadBigEndian32(p);
+        const uint32_t length = config_record::ReadBe32(p);
         if (length > static_cast<size_t>(end - p) - kLengthFieldBytes) {
             return nullptr;
         }
@@ -58,7 +55,7 @@ bool ContainsParameterSets(const BYTE* begin, const BYTE* end) {
         if (vps && sps && pps) {
             return true;
         }
-        const uint32_t length = ReadBigEndian32(p);
+        const uint32_t length = config_record::ReadBe32(p);
         if (length > static_cast<size_t>(end - p) - kLengthFieldBytes) {
             return false;
         }

@@ -100,7 +100,7 @@ TEST(RbspBitReader, ExpGolombCodes) {
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> bytes = BitsToBytes(c.bits);
         CRbspBitReader reader(bytes.data(), bytes.data() + bytes.size());
-        EXPECT_EQ(c.value, reader.ReadUe(c.isSigned));
+        EXPECT_EQ(c.value, (c.isSigned ? reader.ReadSe() : reader.ReadUe()));
         // The whole code was consumed: the marker comes next.
         EXPECT_EQ(1, reader.ReadBit());
     }
@@ -109,11 +109,11 @@ TEST(RbspBitReader, ExpGolombCodes) {
 TEST(RbspBitReader, ExpGolombPastTheEnd) {
     // On the sentinel no zero bit is counted: code number 0.
     CRbspBitReader empty(nullptr, nullptr);
-    EXPECT_EQ(0, empty.ReadUe(false));
+    EXPECT_EQ(0, empty.ReadUe());
     // Eight zero bits and then the end: 2^8 - 1 = 255.
     const uint8_t zero = 0x00;
     CRbspBitReader reader(&zero, &zero + 1);
-    EXPECT_EQ(255, reader.ReadUe(false));
+    EXPECT_EQ(255, reader.ReadUe());
     EXPECT_TRUE(reader.IsOnSentinel());
 }
 
