@@ -128,7 +128,7 @@ void RunAvcC(const uint8_t* p, size_t n) {
               builder.m_nRecordSize <= len + 15);
         // What was built reads back.
         std::unique_ptr<uint8_t[]> record =
-            Copy(builder.m_pRecord, static_cast<size_t>(builder.m_nRecordSize));
+            Copy(builder.m_pRecord.get(), static_cast<size_t>(builder.m_nRecordSize));
         const int readCapacity = 2 * builder.m_nRecordSize;
         std::unique_ptr<uint8_t[]> units(new uint8_t[readCapacity]);
         AvcCInfo back;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "hevc/syntax/h265_array.h"
+#include "hevc/syntax/heap_array.h"
 #include "hevc/syntax/h265_scaling_list.h"
 
 // H.265 Table A.8: at most 20 tile columns and 22 tile rows at any level, so
@@ -40,8 +40,8 @@ struct H265PpsRecord {
     uint8_t uniform_spacing_flag = 0;
     // num_tile_columns_minus1 and num_tile_rows_minus1 entries when uniform_spacing_flag
     // is 0; null otherwise, and for a count of 0.
-    H265ArrayPtr<uint32_t> column_width_minus1;
-    H265ArrayPtr<uint32_t> row_height_minus1;
+    HeapArray<uint32_t> column_width_minus1;
+    HeapArray<uint32_t> row_height_minus1;
     uint8_t loop_filter_across_tiles_enabled_flag = 0;
     uint8_t pps_loop_filter_across_slices_enabled_flag = 0;
     uint8_t deblocking_filter_control_present_flag = 0;

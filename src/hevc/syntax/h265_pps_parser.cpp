@@ -42,12 +42,12 @@ HRESULT CRbspBitReader::ParsePps(H265PpsRecord* pps) {
         if (!pps->uniform_spacing_flag) {
             // A count of 0 needs no array.
             if (num_tile_columns_minus1 > 0) {
-                pps->column_width_minus1 = H265MakeArray<uint32_t>(num_tile_columns_minus1);
+                pps->column_width_minus1 = MakeHeapArray<uint32_t>(num_tile_columns_minus1);
                 if (!pps->column_width_minus1)
                     return E_OUTOFMEMORY;
             }
             if (num_tile_rows_minus1 > 0) {
-                pps->row_height_minus1 = H265MakeArray<uint32_t>(num_tile_rows_minus1);
+                pps->row_height_minus1 = MakeHeapArray<uint32_t>(num_tile_rows_minus1);
                 if (!pps->row_height_minus1)
                     return E_OUTOFMEMORY;
             }

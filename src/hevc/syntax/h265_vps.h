@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "hevc/syntax/h265_array.h"
+#include "hevc/syntax/heap_array.h"
 #include "hevc/syntax/h265_hrd.h"
 #include "hevc/syntax/h265_ptl.h"
 
@@ -48,7 +48,7 @@ struct H265VpsRecord {
     uint32_t vps_num_ticks_poc_diff_one_minus1 = 0;
     uint32_t vps_num_hrd_parameters = 0;
     // vps_num_hrd_parameters entries; null when there are none.
-    H265ArrayPtr<H265VpsHrdEntry> hrd_entries;
+    HeapArray<H265VpsHrdEntry> hrd_entries;
     uint8_t vps_extension_flag = 0;
 };
 

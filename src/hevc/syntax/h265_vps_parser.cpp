@@ -55,7 +55,7 @@ HRESULT CRbspBitReader::ParseVps(H265VpsRecord* vps) {
             return kH265ParseRefused;
         }
         if (vps_num_hrd_parameters > 0) {
-            vps->hrd_entries = H265MakeArray<H265VpsHrdEntry>(vps_num_hrd_parameters);
+            vps->hrd_entries = MakeHeapArray<H265VpsHrdEntry>(vps_num_hrd_parameters);
             if (!vps->hrd_entries)
                 return E_OUTOFMEMORY;
             vps->vps_num_hrd_parameters = static_cast<uint32_t>(vps_num_hrd_parameters);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hevc/config_test_support.h"
-#include "hevc/syntax/h265_array.h"
+#include "hevc/syntax/heap_array.h"
 #include "hevc/syntax/h265_parse_result.h"
 #include "hevc/scan/mini_parser_h265.h"
 #include "hevc/syntax/syntax_builders.h"
@@ -160,9 +160,9 @@ TEST(MiniParserWalk, ArrayAllocationFailureIsReturned) {
     const ExactCopy data(Units({{kVps, MakeVps({})}, {kSps, MakeSps({})}, {kPps, MakePps(tiles)}}));
     CMiniParserH265 scanner;
     StreamInfo info;
-    const H265AllocHook previous = SetH265AllocHook(RefuseAllocation);
+    const HeapArrayAllocHook previous = SetHeapArrayAllocHook(RefuseAllocation);
     const int result = scanner.ParseParameterSets(&info, data.begin(), data.size());
-    SetH265AllocHook(previous);
+    SetHeapArrayAllocHook(previous);
     EXPECT_EQ(E_OUTOFMEMORY, result);
     EXPECT_EQ(0, scanner.ParseParameterSets(&info, data.begin(), data.size()));
 }

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "hevc/syntax/h265_array.h"
+#include "hevc/syntax/heap_array.h"
 
 namespace hevc_test {
 
@@ -15,9 +15,9 @@ public:
     explicit AllocFailureHook(int failFrom) {
         s_failFrom = failFrom;
         s_calls = 0;
-        previous_ = SetH265AllocHook(&Allocate);
+        previous_ = SetHeapArrayAllocHook(&Allocate);
     }
-    ~AllocFailureHook() { SetH265AllocHook(previous_); }
+    ~AllocFailureHook() { SetHeapArrayAllocHook(previous_); }
     AllocFailureHook(const AllocFailureHook&) = delete;
     AllocFailureHook& operator=(const AllocFailureHook&) = delete;
 
@@ -32,7 +32,7 @@ private:
     }
     static inline int s_failFrom = 0;
     static inline int s_calls = 0;
-    H265AllocHook previous_;
+    HeapArrayAllocHook previous_;
 };
 
 }  // namespace hevc_test

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "hevc/nal/config_record_bytes.h"
-#include "hevc/syntax/h265_array.h"
+#include "hevc/syntax/heap_array.h"
 #include "hevc/nal/tag_search.h"
 
 using config_record::kStartCode4;
@@ -26,7 +26,7 @@ bool ReadEntries(const BYTE** p, const BYTE* recordEnd, unsigned count, AvcCNalE
                  BYTE* out, int outCapacity, int* written) {
     if (count == 0)
         return true;
-    *entries = static_cast<AvcCNalEntry**>(H265AllocArray(count, sizeof(AvcCNalEntry*)));
+    *entries = static_cast<AvcCNalEntry**>(AllocHeapArray(count, sizeof(AvcCNalEntry*)));
     if (!*entries)
         return false;
     for (unsigned i = 0; i < count; i++) {
@@ -39,7 +39,7 @@ bool ReadEntries(const BYTE** p, const BYTE* recordEnd, unsigned count, AvcCNalE
         if (!out || outCapacity - *written < kStartCode4Size + length)
             return false;
         AvcCNalEntry* entry =
-            static_cast<AvcCNalEntry*>(H265AllocArray(sizeof(AvcCNalEntry) + length, 1));
+            static_cast<AvcCNalEntry*>(AllocHeapArray(sizeof(AvcCNalEntry) + length, 1));
         if (!entry)
             return false;
         (*entries)[i] = entry;
@@ -61,9 +61,9 @@ void FreeNalEntryArray(AvcCNalEntry** entries, int count) {
         return;
     for (int i = 0; i < count; i++) {
         if (entries[i])
-            H265FreeArray(entries[i]);
+            FreeHeapArray(entries[i]);
     }
-    H265FreeArray(entries);
+    FreeHeapArray(entries);
 }
 
 AvcCInfo::~AvcCInfo() {

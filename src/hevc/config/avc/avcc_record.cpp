@@ -1,9 +1,10 @@
 #include "hevc/config/avc/avcc_record.h"
 
 #include <climits>
+#include <utility>
 
 #include "hevc/nal/config_record_bytes.h"
-#include "hevc/syntax/h265_array.h"
+#include "hevc/syntax/heap_array.h"
 #include "hevc/config/avc/nal_form.h"
 #include "hevc/nal/tag_search.h"
 
@@ -30,8 +31,7 @@ AvcCRecordBuilder::~AvcCRecordBuilder() {
 }
 
 void AvcCRecordBuilder::Release() {
-    H265FreeArray(m_pRecord);
-    m_pRecord = nullptr;
+    m_pRecord.reset();
     m_nRecordSize = 0;
 }
 
@@ -51,9 +51,10 @@ bool AvcCRecordBuilder::MakeAvcCRecord(const BYTE* data, int len) {
         return false;
 
     const int capacity = len + kAvcCFixedBytes;
-    BYTE* block = static_cast<BYTE*>(H265AllocArray(static_cast<size_t>(capacity), 1));
-    if (!block)
+    HeapArray<BYTE> record = MakeHeapArray<BYTE>(static_cast<size_t>(capacity));
+    if (!record)
         return false;
+    BYTE* const block = record.get();
     BYTE* const blockEnd = block + capacity;
     BYTE* out = block + 4;  // the size is written last
     config_record::WriteBe32(out, kTagAvcC);
@@ -73,11 +74,9 @@ bool AvcCRecordBuilder::MakeAvcCRecord(const BYTE* data, int len) {
     } else {
         ok = false;
     }
-    if (!ok) {
-        H265FreeArray(block);
+    if (!ok)
         return false;
-    }
-    m_pRecord = block;
+    m_pRecord = std::move(record);
     m_nRecordSize = static_cast<int>(out - block);
     config_record::WriteBe32(block, static_cast<uint32_t>(m_nRecordSize));
     return true;

@@ -2,6 +2,7 @@
 // ISO/IEC 14496-12 box header) from the SPS and PPS units of H.264 data.
 #pragma once
 
+#include "hevc/syntax/heap_array.h"
 #include "platform/vt_platform.h"
 
 class AvcCRecordBuilder {
@@ -21,7 +22,7 @@ public:
     bool MakeAvcCRecord(const BYTE* data, int len);
 
     // The box, from the runtime heap; null when none.
-    BYTE* m_pRecord = nullptr;
+    HeapArray<BYTE> m_pRecord;
     int m_nRecordSize = 0;
 
 private:

@@ -10,7 +10,7 @@
 #include "common/annexb_units.h"
 #include "common/length_prefixed_units.h"
 #include "hevc/config_test_support.h"
-#include "hevc/syntax/h265_array.h"
+#include "hevc/syntax/heap_array.h"
 #include "hevc/config/avc/nal_form.h"
 
 namespace {
@@ -258,7 +258,7 @@ TEST(AvcCRecord, MakeCases) {
             EXPECT_EQ(0, builder.m_nRecordSize);
             continue;
         }
-        const Bytes got(builder.m_pRecord, builder.m_pRecord + builder.m_nRecordSize);
+        const Bytes got(builder.m_pRecord.get(), builder.m_pRecord.get() + builder.m_nRecordSize);
         if (!c.record.empty()) {
             EXPECT_EQ(c.record, got);
         } else {
@@ -275,11 +275,12 @@ TEST(AvcCRecord, ShortInputKeepsThePreviousRecord) {
     const ExactCopy good(StartCodes({kSps, kPps}));
     AvcCRecordBuilder builder;
     ASSERT_TRUE(builder.MakeAvcCRecord(good.begin(), good.size()));
-    const Bytes before(builder.m_pRecord, builder.m_pRecord + builder.m_nRecordSize);
+    const Bytes before(builder.m_pRecord.get(), builder.m_pRecord.get() + builder.m_nRecordSize);
     const ExactCopy eight(Bytes(8, 0x00));
     EXPECT_FALSE(builder.MakeAvcCRecord(eight.begin(), eight.size()));
     EXPECT_FALSE(builder.MakeAvcCRecord(nullptr, 100));
-    EXPECT_EQ(before, Bytes(builder.m_pRecord, builder.m_pRecord + builder.m_nRecordSize));
+    EXPECT_EQ(before,
+              Bytes(builder.m_pRecord.get(), builder.m_pRecord.get() + builder.m_nRecordSize));
 }
 
 void* RefuseAllocation(size_t, size_t) {
@@ -289,9 +290,9 @@ void* RefuseAllocation(size_t, size_t) {
 TEST(AvcCRecord, AllocationFailure) {
     const ExactCopy data(StartCodes({kSps, kPps}));
     AvcCRecordBuilder builder;
-    const H265AllocHook previous = SetH265AllocHook(RefuseAllocation);
+    const HeapArrayAllocHook previous = SetHeapArrayAllocHook(RefuseAllocation);
     const bool made = builder.MakeAvcCRecord(data.begin(), data.size());
-    SetH265AllocHook(previous);
+    SetHeapArrayAllocHook(previous);
     EXPECT_FALSE(made);
     EXPECT_EQ(nullptr, builder.m_pRecord);
 }
@@ -392,9 +393,9 @@ TEST(AvcCInfoRead, AllocationFailure) {
     const ExactCopy data(AvcCBox(kSps, {kSps}, {kPps}));
     std::vector<BYTE> out(64);
     AvcCInfo info;
-    const H265AllocHook previous = SetH265AllocHook(RefuseAllocation);
+    const HeapArrayAllocHook previous = SetHeapArrayAllocHook(RefuseAllocation);
     const int n = info.ParseAvcCBox(data.begin(), data.end(), out.data(), 64);
-    SetH265AllocHook(previous);
+    SetHeapArrayAllocHook(previous);
     EXPECT_EQ(-1, n);
 }
 
@@ -439,9 +440,9 @@ TEST(AvcCInfoConvert, Cases) {
 
 TEST(AvcCInfoConvert, FreeNalEntryArrayTakesNull) {
     FreeNalEntryArray(nullptr, 5);
-    AvcCNalEntry** entries = static_cast<AvcCNalEntry**>(H265AllocArray(3, sizeof(AvcCNalEntry*)));
+    AvcCNalEntry** entries = static_cast<AvcCNalEntry**>(AllocHeapArray(3, sizeof(AvcCNalEntry*)));
     ASSERT_NE(nullptr, entries);
-    entries[1] = static_cast<AvcCNalEntry*>(H265AllocArray(sizeof(AvcCNalEntry) + 4, 1));
+    entries[1] = static_cast<AvcCNalEntry*>(AllocHeapArray(sizeof(AvcCNalEntry) + 4, 1));
     FreeNalEntryArray(entries, 3);  // entries 0 and 2 are null
 }
 

@@ -9,7 +9,7 @@
 #include "common/annexb_units.h"
 #include "common/test_files.h"
 #include "h265s/h265s_file.h"
-#include "hevc/syntax/h265_array.h"
+#include "hevc/syntax/heap_array.h"
 #include "platform/dshow_guids.h"
 
 namespace transcoder_test {
@@ -53,7 +53,7 @@ struct FailureState {
 };
 FailureState g_buffer;
 FailureState g_arrays;
-H265AllocHook g_previousArrayHook = nullptr;
+HeapArrayAllocHook g_previousArrayHook = nullptr;
 
 void* FailingArrayAlloc(size_t count, size_t size) {
     if (g_arrays.Fails())
@@ -387,11 +387,11 @@ long BufferAttempts() {
 
 ArrayFailureHook::ArrayFailureHook() {
     g_arrays = FailureState{};
-    g_previousArrayHook = SetH265AllocHook(&FailingArrayAlloc);
+    g_previousArrayHook = SetHeapArrayAllocHook(&FailingArrayAlloc);
 }
 
 ArrayFailureHook::~ArrayFailureHook() {
-    SetH265AllocHook(g_previousArrayHook);
+    SetHeapArrayAllocHook(g_previousArrayHook);
 }
 
 void ArrayFailureHook::SetPlan(FailurePlan plan) {

@@ -126,7 +126,7 @@ struct FailurePlan {
 void* CountingRealloc(void* block, int size);
 void SetBufferFailurePlan(FailurePlan plan);
 long BufferAttempts();
-// The parameter-set records' arrays, through SetH265AllocHook while the object lives.
+// The parameter-set records' arrays, through SetHeapArrayAllocHook while the object lives.
 class ArrayFailureHook {
 public:
     ArrayFailureHook();
