@@ -10,8 +10,8 @@
 
 #include "hevc/config/avc/avcc_info.h"
 #include "hevc/config/avc/avcc_record.h"
-#include "hevc/config/hvcc_info.h"
 #include "hevc/config/avc/nal_form.h"
+#include "hevc/config/hvcc_info.h"
 #include "hevc/nal/tag_search.h"
 #include "platform/dshow_guids.h"
 

@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "baseclasses/media_type.h"
-#include "hevc/scan/picture_type_probes.h"
-#include "hevc/scan/mini_parser_h265.h"
 #include "hevc/nal/start_code.h"
+#include "hevc/scan/mini_parser_h265.h"
+#include "hevc/scan/picture_type_probes.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "hevc/config_test_support.h"
+#include "hevc/nal/nal_unit_type.h"
 
 #include <cstring>
 #include <sstream>
@@ -35,7 +36,7 @@ std::vector<vt_test::NalUnitSpan> LeadingParameterSets(const Bytes& stream) {
     for (const vt_test::NalUnitSpan& unit :
          vt_test::SplitAnnexB(stream, vt_test::EmptyUnits::kKept)) {
         const unsigned type = unit.Type();
-        if (type != kVps && type != kSps && type != kPps)
+        if (type != H265Nalu::VPS_NUT && type != H265Nalu::SPS_NUT && type != H265Nalu::PPS_NUT)
             break;
         sets.push_back(unit);
     }

@@ -23,10 +23,6 @@ using vt_test::Be32;
 using vt_test::Cat;
 
 // H.265 Table 7-1.
-constexpr unsigned kVps = 32;
-constexpr unsigned kSps = 33;
-constexpr unsigned kPps = 34;
-constexpr unsigned kPrefixSei = 39;
 
 // Appends a start code (00 00 00 01, or 00 00 01 with threeByte), the two-byte NAL unit
 // header of the type (nuh_layer_id 0, nuh_temporal_id_plus1 1) and the payload.

@@ -1,15 +1,11 @@
 #include "h265conv/stream_record.h"
 
 #include "buffers/buffer.h"
+#include "hevc/nal/nal_unit_type.h"
 #include "hevc/nal/start_code.h"
 #include "multimedia/dshowflt/h265/transcoder/hvcc_record_builder.h"
 
 namespace {
-
-// H.265 Table 7-1.
-constexpr unsigned kLastVclNut = 31;
-constexpr unsigned kVpsNut = 32;
-constexpr unsigned kPpsNut = 34;
 
 const uint8_t kStartCode[4] = {0, 0, 0, 1};
 
@@ -22,14 +18,14 @@ bool CollectLeadingParameterSets(const std::vector<uint8_t>& lead, CBuffer* out)
     while (unit) {
         const BYTE* next = FindNaluStartCode(unit + 2, (int32_t)(end - unit - 2));
         unsigned type = unit[0] >> 1;  // a unit with the forbidden bit set matches nothing
-        if (type <= kLastVclNut)
+        if (type <= H265Nalu::RSV_VCL31)
             return true;
         if (!next && lead.size() == kMaxLeadBytes)
             return true;  // cut by the read limit
         const BYTE* unitEnd = next ? next - 3 : end;
         while (unitEnd > unit + 2 && unitEnd[-1] == 0)
             --unitEnd;  // trailing zero bytes
-        if (type >= kVpsNut && type <= kPpsNut) {
+        if (type >= H265Nalu::VPS_NUT && type <= H265Nalu::PPS_NUT) {
             if (FAILED(out->Append(kStartCode, sizeof(kStartCode))) ||
                 FAILED(out->Append(unit, (int)(unitEnd - unit)))) {
                 return false;

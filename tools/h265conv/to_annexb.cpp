@@ -6,8 +6,8 @@
 #include "fileio/same_file.h"
 #include "h265conv/commands.h"
 #include "h265conv/sinks.h"
-#include "hevc/transcode/h265_box_to_nalu.h"
 #include "hevc/config/hvcc_info.h"
+#include "hevc/transcode/h265_box_to_nalu.h"
 
 int RunToAnnexB(const std::string& in, const std::string& out) {
     if (toolfiles::IsSameFile(in, out))

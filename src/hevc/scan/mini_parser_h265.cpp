@@ -1,14 +1,11 @@
 #include "hevc/scan/mini_parser_h265.h"
 
-#include "hevc/syntax/rbsp_bit_reader.h"
+#include "hevc/nal/nal_unit_type.h"
 #include "hevc/nal/start_code.h"
+#include "hevc/syntax/rbsp_bit_reader.h"
 
 namespace {
 
-// H.265 Table 7-1.
-constexpr unsigned kNalVps = 32;
-constexpr unsigned kNalSps = 33;
-constexpr unsigned kNalPps = 34;
 // H.265 7.3.1.2: nal_unit_header is two bytes.
 constexpr int kNalHeaderSize = 2;
 constexpr int kStartCode3Size = 3;
@@ -60,18 +57,18 @@ int CMiniParserH265::ParseParameterSets(StreamInfo* info, const BYTE* data, int 
         // The forbidden bit is part of the shift: a unit with it set matches no kind.
         const unsigned type = header[0] >> 1;
         const BYTE* const payload = header + kNalHeaderSize;
-        if (type == kNalVps || type == kNalSps || type == kNalPps) {
+        if (type == H265Nalu::VPS_NUT || type == H265Nalu::SPS_NUT || type == H265Nalu::PPS_NUT) {
             // The range runs to the position behind the next start code, so that start
             // code lies inside it; a well-formed set ends before it.
             const BYTE* next = FindNaluStartCode(payload, static_cast<int32_t>(end - payload));
-            if (!next && type != kNalPps)
+            if (!next && type != H265Nalu::PPS_NUT)
                 return kScanIncomplete;
             CRbspBitReader reader(payload, next ? next : end);
             HRESULT hr;
-            if (type == kNalVps) {
+            if (type == H265Nalu::VPS_NUT) {
                 hr = reader.ParseVps(&m_Vps);
                 seen |= kSeenVps;
-            } else if (type == kNalSps) {
+            } else if (type == H265Nalu::SPS_NUT) {
                 hr = reader.ParseSps(&m_Sps);
                 seen |= kSeenSps;
             } else {

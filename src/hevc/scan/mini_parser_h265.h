@@ -5,10 +5,10 @@
 #pragma once
 
 #include "buffers/buffer.h"
+#include "hevc/scan/mini_parser.h"
 #include "hevc/syntax/h265_pps.h"
 #include "hevc/syntax/h265_sps.h"
 #include "hevc/syntax/h265_vps.h"
-#include "hevc/scan/mini_parser.h"
 #include "platform/vt_platform.h"
 
 // ParseParameterSets: the data ended before a VPS, an SPS and a PPS were all parsed.

@@ -2,14 +2,15 @@
 // pieces, and keeps them as the header bytes.
 #include <cstring>
 
-#include "hevc/scan/mini_parser_h265.h"
+#include "hevc/nal/nal_unit_type.h"
 #include "hevc/nal/start_code.h"
+#include "hevc/scan/mini_parser_h265.h"
 
 namespace {
 
 // H.265 Table 7-1: nal_unit_type 32 in the first header byte, its low bit (the top bit of
 // nuh_layer_id) cleared.
-constexpr BYTE kVpsHeaderByte = 0x40;
+constexpr BYTE kVpsHeaderByte = H265Nalu::VPS_NUT << 1;
 constexpr int kNalHeaderSize = 2;
 constexpr int kStartCode3Size = 3;
 // FindNaluStartCode sees a start code only with two header bytes behind it, so a tail of

@@ -1,17 +1,13 @@
 #include "hevc/scan/picture_type_probes.h"
 
-#include "hevc/syntax/h265_slice_header.h"
-#include "hevc/scan/mini_parser_h265.h"
-#include "hevc/syntax/rbsp_bit_reader.h"
+#include "hevc/nal/nal_unit_type.h"
 #include "hevc/nal/start_code.h"
+#include "hevc/scan/mini_parser_h265.h"
+#include "hevc/syntax/h265_slice_header.h"
+#include "hevc/syntax/rbsp_bit_reader.h"
 
 namespace {
 
-// H.265 Table 7-1.
-constexpr unsigned kFirstIrap = 16;       // BLA_W_LP
-constexpr unsigned kLastIrap = 23;        // RSV_IRAP_VCL23
-constexpr unsigned kLastJudgedSlice = 9;  // RASL_R: types 0 to 9 are the non-IRAP slices
-constexpr unsigned kNalVps = 32;
 constexpr int kNalHeaderSize = 2;
 // The two header bytes and enough slice header to hold its first elements.
 constexpr int kMinProbedUnit = 5;
@@ -54,9 +50,10 @@ int GetAccessUnitPictureType(const CMiniParserH265* scanner, const BYTE* data, i
     const BYTE* nal = p + 1;
     for (;;) {
         const unsigned type = NalUnitType(nal);
-        if ((type >= kFirstIrap && type <= kLastIrap) || type == kNalVps)
+        if ((type >= H265Nalu::BLA_W_LP && type <= H265Nalu::RSV_IRAP_VCL23) ||
+            type == H265Nalu::VPS_NUT)
             return kPictureTypeI;
-        if (type <= kLastJudgedSlice)
+        if (type <= H265Nalu::RASL_R)
             return GetSlicePictureType(scanner, nal, static_cast<int>(end - nal));
         const BYTE* next = FindNaluStartCode(nal + 1, static_cast<int32_t>(end - (nal + 1)));
         if (!next)

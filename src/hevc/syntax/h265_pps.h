@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "hevc/syntax/heap_array.h"
 #include "hevc/syntax/h265_scaling_list.h"
+#include "hevc/syntax/heap_array.h"
 
 // H.265 Table A.8: at most 20 tile columns and 22 tile rows at any level, so
 // num_tile_columns_minus1 <= 19 and num_tile_rows_minus1 <= 21. Larger counts are refused.

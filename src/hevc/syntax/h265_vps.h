@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "hevc/syntax/heap_array.h"
 #include "hevc/syntax/h265_hrd.h"
 #include "hevc/syntax/h265_ptl.h"
+#include "hevc/syntax/heap_array.h"
 
 // Sub-layer ordering tables (vps_max_sub_layers_minus1 is a 3-bit field).
 constexpr unsigned kH265VpsSubLayerCapacity = 32;

@@ -1,10 +1,13 @@
 #include "hevc/transcode/cbuffer_box.h"
 
+#include "hevc/nal/nal_unit_type.h"
+
 namespace {
 
-// H.265 Table 7-1: nal_unit_type 0 to 23 are VCL units. h0 carries forbidden_zero_bit and
+// H.265 Table 7-1: nal_unit_type 0 to 23 are the slice segments kept (24 to 31 are
+// reserved). h0 carries forbidden_zero_bit and
 // the six bits of nal_unit_type, so h0 & 0xFE <= 46 also keeps out the forbidden bit.
-constexpr BYTE kLastVclHeaderByte = 23 << 1;
+constexpr BYTE kLastVclHeaderByte = H265Nalu::RSV_IRAP_VCL23 << 1;
 
 }  // namespace
 

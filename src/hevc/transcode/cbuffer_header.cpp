@@ -1,13 +1,10 @@
 #include "hevc/transcode/cbuffer_header.h"
 
+#include "hevc/nal/nal_unit_type.h"
 #include "hevc/syntax/h265_parameter_sets.h"
 
 namespace {
 
-// H.265 Table 7-1.
-constexpr unsigned kVpsNut = 32;
-constexpr unsigned kSpsNut = 33;
-constexpr unsigned kPpsNut = 34;
 // A length field, the NAL unit header and at least three payload bytes.
 constexpr int32_t kMinParsedUnitBytes = 9;
 
@@ -20,11 +17,11 @@ void cHeaderBuffer::ParseParameterSet(H265VpsRecord* vps, H265SpsRecord* sps, H2
     // The forbidden bit is not masked off: a unit with it set matches no kind.
     const unsigned type = m_pBegin[kBoxLengthFieldBytes] >> 1;
     CRbspBitReader reader(m_pBegin + kBoxLengthFieldBytes + kNalUnitHeaderBytes, m_pWrite);
-    if (type == kVpsNut) {
+    if (type == H265Nalu::VPS_NUT) {
         reader.ParseVps(vps);
-    } else if (type == kSpsNut) {
+    } else if (type == H265Nalu::SPS_NUT) {
         reader.ParseSps(sps);
-    } else if (type == kPpsNut) {
+    } else if (type == H265Nalu::PPS_NUT) {
         reader.ParsePps(pps);
     }
 }

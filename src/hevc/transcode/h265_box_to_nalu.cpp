@@ -3,14 +3,11 @@
 #include <cstddef>
 
 #include "hevc/nal/config_record_bytes.h"
+#include "hevc/nal/nal_unit_type.h"
 #include "hevc/nal/start_code.h"
 
 namespace {
 
-// H.265 Table 7-1.
-constexpr unsigned kVpsNut = 32;
-constexpr unsigned kSpsNut = 33;
-constexpr unsigned kPpsNut = 34;
 constexpr size_t kLengthFieldBytes = 4;
 // SetSequenceHeader takes data of 8 bytes or fewer as "none given".
 constexpr LONG kMinSequenceHeaderBytes = 9;
@@ -49,9 +46,9 @@ bool ContainsParameterSets(const BYTE* begin, const BYTE* end) {
     while (static_cast<size_t>(end - p) > kLengthFieldBytes) {
         // The forbidden bit is not masked off: such a unit matches no type.
         const unsigned type = p[kLengthFieldBytes] >> 1;
-        vps = vps || type == kVpsNut;
-        sps = sps || type == kSpsNut;
-        pps = pps || type == kPpsNut;
+        vps = vps || type == H265Nalu::VPS_NUT;
+        sps = sps || type == H265Nalu::SPS_NUT;
+        pps = pps || type == H265Nalu::PPS_NUT;
         if (vps && sps && pps) {
             return true;
         }

@@ -2,28 +2,18 @@
 
 #include <cstddef>
 
+#include "hevc/nal/nal_unit_type.h"
 #include "hevc/nal/start_code.h"
 
 namespace {
 
-// H.265 Table 7-1.
-constexpr unsigned kLastVclNut = 23;
-constexpr unsigned kFirstIrapNut = 16;  // BLA_W_LP
-constexpr unsigned kLastIrapNut = 23;   // RSV_IRAP_VCL23
-constexpr unsigned kVpsNut = 32;
-constexpr unsigned kPpsNut = 34;
-constexpr unsigned kAudNut = 35;
-constexpr unsigned kEosNut = 36;
-constexpr unsigned kEobNut = 37;
-constexpr unsigned kFdNut = 38;
-constexpr unsigned kPrefixSeiNut = 39;
-constexpr unsigned kSuffixSeiNut = 40;
 constexpr int32_t kStartCodeBytes = 3;
 
 // H.265 7.4.2.4.4: these follow the last VCL unit of their access unit; the other kept
 // non-VCL units, when they follow a picture's slices, begin the next access unit.
 bool IsSuffixUnit(unsigned type) {
-    return type == kEosNut || type == kEobNut || type == kSuffixSeiNut;
+    return type == H265Nalu::EOS_NUT || type == H265Nalu::EOB_NUT ||
+           type == H265Nalu::SUFFIX_SEI_NUT;
 }
 
 bool Fits(const cBuffer& buffer, int64_t count) {
@@ -166,19 +156,19 @@ void CH265NaluToBoxTranscoder::BeginUnit() {
     // The forbidden bit is not masked off: a unit with it set has a type of 64 or more.
     const unsigned type = h0 >> 1;
     m_pTarget = nullptr;
-    if (type <= kLastVclNut) {
+    if (type <= H265Nalu::RSV_IRAP_VCL23) {  // the reserved VCL types 24 to 31 are skipped
         m_cbToCollect = kSlicePrefixBytes;
         m_nState = kSlicePrefix;
-    } else if (type >= kVpsNut && type <= kPpsNut) {
+    } else if (type >= H265Nalu::VPS_NUT && type <= H265Nalu::PPS_NUT) {
         m_Header.BeginNal(h0, h1, nullptr);
         m_pTarget = m_Header.HasOpenNal() ? &m_Header : nullptr;
         m_nState = kCopy;
-    } else if ((type >= kAudNut && type <= kEobNut) || type == kPrefixSeiNut ||
-               type == kSuffixSeiNut) {
+    } else if ((type >= H265Nalu::AUD_NUT && type <= H265Nalu::EOB_NUT) ||
+               type == H265Nalu::PREFIX_SEI_NUT || type == H265Nalu::SUFFIX_SEI_NUT) {
         m_Extra.BeginNal(h0, h1, nullptr);
         m_pTarget = m_Extra.HasOpenNal() ? &m_Extra : nullptr;
         m_nState = kCopy;
-    } else if (type == kFdNut) {
+    } else if (type == H265Nalu::FD_NUT) {
         m_nState = kCopy;  // filler data is skipped
     } else {
         m_nState = kSeek;  // reserved VCL types, reserved and unspecified types
@@ -236,7 +226,8 @@ void CH265NaluToBoxTranscoder::BeginSlice(cMediaSampleContainer* props, int32_t 
     DWORD pictureType = static_cast<DWORD>(m_SliceInfo.GetPictureType());
     // Only an IRAP picture is a random access point (H.265 3.73, 8.1.3); an I picture of
     // another type may need pictures before it.
-    if (pictureType == kPictureTypeI && (type < kFirstIrapNut || type > kLastIrapNut)) {
+    if (pictureType == kPictureTypeI &&
+        (type < H265Nalu::BLA_W_LP || type > H265Nalu::RSV_IRAP_VCL23)) {
         pictureType = kPictureTypeOther;
     }
     m_Picture.SetPictureType(pictureType);

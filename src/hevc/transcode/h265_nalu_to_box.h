@@ -2,11 +2,11 @@
 // a 4-byte big-endian length; parameter sets, delimiters and SEI stay in the stream.
 #pragma once
 
+#include "hevc/syntax/h265_parameter_sets.h"
 #include "hevc/transcode/cbuffer_box.h"
 #include "hevc/transcode/cbuffer_header.h"
 #include "hevc/transcode/cbuffer_picture.h"
 #include "hevc/transcode/frame_clock.h"
-#include "hevc/syntax/h265_parameter_sets.h"
 #include "hevc/transcode/h26x_transcoder.h"
 
 constexpr int32_t kExtraBufferCapacity = 5120;

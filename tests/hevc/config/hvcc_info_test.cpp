@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/test_files.h"
-#include "hevc/config_test_support.h"
 #include "hevc/config/hvcc_info.h"
+#include "hevc/config_test_support.h"
 #include "hevc/nal/tag_search.h"
 #include "platform/dshow_guids.h"
 

@@ -10,6 +10,7 @@
 
 #include "common/test_files.h"
 #include "hevc/config_test_support.h"
+#include "hevc/nal/nal_unit_type.h"
 #include "hevc/scan/mini_parser_h265.h"
 #include "hevc/syntax/rbsp_bit_reader.h"
 #include "hevc/syntax/record_dump_names.h"
@@ -114,9 +115,9 @@ TEST(MiniParserClips, ParameterSetsGiveFfprobeStreamValues) {
         H265PpsRecord pps;
         for (const vt_test::NalUnitSpan& unit : sets) {
             CRbspBitReader reader(unit.data + 2, unit.data + unit.size);
-            if (unit.Type() == kVps)
+            if (unit.Type() == H265Nalu::VPS_NUT)
                 EXPECT_EQ(S_OK, reader.ParseVps(&vps));
-            else if (unit.Type() == kSps)
+            else if (unit.Type() == H265Nalu::SPS_NUT)
                 EXPECT_EQ(S_OK, reader.ParseSps(sps.get()));
             else
                 EXPECT_EQ(S_OK, reader.ParsePps(&pps));
@@ -124,19 +125,20 @@ TEST(MiniParserClips, ParameterSetsGiveFfprobeStreamValues) {
         EXPECT_EQ(hevc_test::VpsNamedValues(vps), hevc_test::VpsNamedValues(scanner->m_Vps));
         EXPECT_EQ(hevc_test::SpsNamedValues(*sps), hevc_test::SpsNamedValues(scanner->m_Sps));
         EXPECT_EQ(hevc_test::PpsNamedValues(pps), hevc_test::PpsNamedValues(scanner->m_Pps));
-        ExpectDumpValues(hevc_test::VpsNamedValues(scanner->m_Vps), FirstTraced(traced, kVps),
+        ExpectDumpValues(hevc_test::VpsNamedValues(scanner->m_Vps),
+                         FirstTraced(traced, H265Nalu::VPS_NUT),
                          {"vps_video_parameter_set_id", "vps_max_sub_layers_minus1",
                           "general_profile_idc", "general_level_idc",
                           "general_progressive_source_flag", "vps_timing_info_present_flag"});
         ExpectDumpValues(
-            hevc_test::SpsNamedValues(scanner->m_Sps), FirstTraced(traced, kSps),
+            hevc_test::SpsNamedValues(scanner->m_Sps), FirstTraced(traced, H265Nalu::SPS_NUT),
             {"chroma_format_idc", "pic_width_in_luma_samples", "pic_height_in_luma_samples",
              "conformance_window_flag", "conf_win_left_offset", "conf_win_right_offset",
              "conf_win_top_offset", "conf_win_bottom_offset", "bit_depth_luma_minus8",
              "bit_depth_chroma_minus8", "aspect_ratio_idc", "vui_num_units_in_tick",
              "vui_time_scale"});
         ExpectDumpValues(
-            hevc_test::PpsNamedValues(scanner->m_Pps), FirstTraced(traced, kPps),
+            hevc_test::PpsNamedValues(scanner->m_Pps), FirstTraced(traced, H265Nalu::PPS_NUT),
             {"pps_pic_parameter_set_id", "pps_seq_parameter_set_id", "num_extra_slice_header_bits",
              "init_qp_minus26", "slice_segment_header_extension_present_flag"});
 
@@ -158,7 +160,7 @@ TEST(MiniParserClips, ParameterSetsGiveFfprobeStreamValues) {
         EXPECT_EQ(BitDepthFromPixFmt(probe.at("pix_fmt")), info.bitDepthLuma);
         EXPECT_EQ(BitDepthFromPixFmt(probe.at("pix_fmt")), info.bitDepthChroma);
         // interlaced follows the VPS's progressive_source_flag.
-        const hevc_test::TraceUnit* vpsDump = FirstTraced(traced, kVps);
+        const hevc_test::TraceUnit* vpsDump = FirstTraced(traced, H265Nalu::VPS_NUT);
         ASSERT_NE(nullptr, vpsDump);
         int64_t progressive = -1;
         for (const hevc_test::TraceElement& e : vpsDump->elements) {

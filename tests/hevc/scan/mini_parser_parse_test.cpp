@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hevc/config_test_support.h"
+#include "hevc/nal/nal_unit_type.h"
 #include "hevc/scan/mini_parser_h265.h"
 #include "hevc/syntax/syntax_builders.h"
 
@@ -201,7 +202,7 @@ TEST(MiniParserParse, ShortPieceKeepsItsLastFourBytes) {
 // a start code: neither the held run nor the accumulation buffer passes 1 MiB.
 TEST(MiniParserParse, HeldBytesStayBounded) {
     Bytes vps;
-    AppendUnit(&vps, kVps, hevc_test::MakeVps({}));
+    AppendUnit(&vps, H265Nalu::VPS_NUT, hevc_test::MakeVps({}));
     Bytes slice;
     AppendUnit(&slice, 1, Bytes(4000, 0x5A));
     {

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "hevc/config_test_support.h"
-#include "hevc/syntax/heap_array.h"
-#include "hevc/syntax/h265_parse_result.h"
+#include "hevc/nal/nal_unit_type.h"
 #include "hevc/scan/mini_parser_h265.h"
+#include "hevc/syntax/h265_parse_result.h"
+#include "hevc/syntax/heap_array.h"
 #include "hevc/syntax/syntax_builders.h"
 
 namespace {
@@ -50,14 +51,14 @@ struct WalkCase {
 Bytes NineBytePpsAtTheEnd() {
     // 00 00 01, the header and four payload bytes: pps_pic_parameter_set_id 5,
     // pps_seq_parameter_set_id 0, then flags; the rest of the set reads as 0 bits.
-    Bytes out = Units({{kVps, MakeVps({})}, {kSps, MakeSps({})}});
+    Bytes out = Units({{H265Nalu::VPS_NUT, MakeVps({})}, {H265Nalu::SPS_NUT, MakeSps({})}});
     BitWriter w;
     w.Ue(5);
     w.Ue(0);
     w.Bits("0000000 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1");
     Bytes payload = w.RawBytes();
     payload.resize(4);
-    AppendUnit(&out, kPps, payload, true);
+    AppendUnit(&out, H265Nalu::PPS_NUT, payload, true);
     return out;
 }
 
@@ -73,41 +74,62 @@ std::vector<WalkCase> WalkCases() {
     const Bytes pps = MakePps({});
     const Bytes sps720 = MakeSps(SpsOfSize(1280, 720));
     Bytes forbiddenVps;
-    AppendUnit(&forbiddenVps, kVps, vps);
+    AppendUnit(&forbiddenVps, H265Nalu::VPS_NUT, vps);
     forbiddenVps[4] |= 0x80;  // forbidden_zero_bit
-    forbiddenVps.insert(forbiddenVps.end(), {0, 0, 0, 1, kSps << 1, 1});
+    forbiddenVps.insert(forbiddenVps.end(), {0, 0, 0, 1, H265Nalu::SPS_NUT << 1, 1});
     forbiddenVps.insert(forbiddenVps.end(), sps.begin(), sps.end());
-    forbiddenVps.insert(forbiddenVps.end(), {0, 0, 0, 1, kPps << 1, 1});
+    forbiddenVps.insert(forbiddenVps.end(), {0, 0, 0, 1, H265Nalu::PPS_NUT << 1, 1});
     forbiddenVps.insert(forbiddenVps.end(), pps.begin(), pps.end());
     Bytes mixedStartCodes;
-    AppendUnit(&mixedStartCodes, kVps, vps, true);
-    AppendUnit(&mixedStartCodes, kSps, sps);
-    AppendUnit(&mixedStartCodes, kPps, pps, true);
+    AppendUnit(&mixedStartCodes, H265Nalu::VPS_NUT, vps, true);
+    AppendUnit(&mixedStartCodes, H265Nalu::SPS_NUT, sps);
+    AppendUnit(&mixedStartCodes, H265Nalu::PPS_NUT, pps, true);
     AppendUnit(&mixedStartCodes, 1, kSlice, true);
     SpsSpec refused;
     refused.sps_max_sub_layers_minus1 = 7;  // H.265 7.4.3.2.1: at most 6
     return {
         {"VPS, SPS and PPS before a slice give 0",
-         Units({{kVps, vps}, {kSps, sps}, {kPps, pps}, {1, kSlice}}), 0, 1920},
-        {"without a PPS the data ends first: 2", Units({{kVps, vps}, {kSps, sps}, {1, kSlice}}), 2,
-         1920},
+         Units({{H265Nalu::VPS_NUT, vps},
+                {H265Nalu::SPS_NUT, sps},
+                {H265Nalu::PPS_NUT, pps},
+                {1, kSlice}}),
+         0, 1920},
+        {"without a PPS the data ends first: 2",
+         Units({{H265Nalu::VPS_NUT, vps}, {H265Nalu::SPS_NUT, sps}, {1, kSlice}}), 2, 1920},
         {"an SPS that ends the data is not parsed: 2",
-         Units({{kVps, vps}, {kPps, pps}, {kSps, sps}}), 2, 0},
-        {"a PPS that ends the data is parsed: 0", Units({{kVps, vps}, {kSps, sps}, {kPps, pps}}), 0,
+         Units({{H265Nalu::VPS_NUT, vps}, {H265Nalu::PPS_NUT, pps}, {H265Nalu::SPS_NUT, sps}}), 2,
+         0},
+        {"a PPS that ends the data is parsed: 0",
+         Units({{H265Nalu::VPS_NUT, vps}, {H265Nalu::SPS_NUT, sps}, {H265Nalu::PPS_NUT, pps}}), 0,
          1920},
         {"of two SPSs the record holds the second",
-         Units({{kVps, vps}, {kSps, sps}, {kSps, sps720}, {kPps, pps}}), 0, 1280},
+         Units({{H265Nalu::VPS_NUT, vps},
+                {H265Nalu::SPS_NUT, sps},
+                {H265Nalu::SPS_NUT, sps720},
+                {H265Nalu::PPS_NUT, pps}}),
+         0, 1280},
         {"nothing behind the third kind is read",
-         Units({{kVps, vps}, {kSps, sps}, {kPps, pps}, {kSps, sps720}}), 0, 1920},
+         Units({{H265Nalu::VPS_NUT, vps},
+                {H265Nalu::SPS_NUT, sps},
+                {H265Nalu::PPS_NUT, pps},
+                {H265Nalu::SPS_NUT, sps720}}),
+         0, 1920},
         {"a slice before the sets is passed over",
-         Units({{1, kSlice}, {kVps, vps}, {kSps, sps}, {kPps, pps}}), 0, 1920},
+         Units({{1, kSlice},
+                {H265Nalu::VPS_NUT, vps},
+                {H265Nalu::SPS_NUT, sps},
+                {H265Nalu::PPS_NUT, pps}}),
+         0, 1920},
         {"a start code with eight bytes up to the end ends the scan: 2", EightBytePpsAtTheEnd(), 2,
          1920},
         {"a PPS with nine bytes up to the end is parsed: 0", NineBytePpsAtTheEnd(), 0, 1920},
         {"a VPS with the forbidden bit set is no VPS: 2", forbiddenVps, 2, 1920},
         {"three- and four-byte start codes mixed", mixedStartCodes, 0, 1920},
         {"a refused SPS is returned at once",
-         Units({{kVps, vps}, {kSps, MakeSps(refused)}, {kPps, pps}}), kH265ParseRefused, 0},
+         Units({{H265Nalu::VPS_NUT, vps},
+                {H265Nalu::SPS_NUT, MakeSps(refused)},
+                {H265Nalu::PPS_NUT, pps}}),
+         kH265ParseRefused, 0},
         {"no start code: 2", Bytes(64, 0xA5), 2, 0},
         {"a start code with one byte after it: 2", {0x00, 0x00, 0x01, 0x40}, 2, 0},
         {"only zero bytes: 2", Bytes(32, 0x00), 2, 0},
@@ -157,7 +179,9 @@ TEST(MiniParserWalk, ArrayAllocationFailureIsReturned) {
         w.Ue(0);        // row_height_minus1[0]
         w.Flag(true);   // loop_filter_across_tiles_enabled_flag
     };
-    const ExactCopy data(Units({{kVps, MakeVps({})}, {kSps, MakeSps({})}, {kPps, MakePps(tiles)}}));
+    const ExactCopy data(Units({{H265Nalu::VPS_NUT, MakeVps({})},
+                                {H265Nalu::SPS_NUT, MakeSps({})},
+                                {H265Nalu::PPS_NUT, MakePps(tiles)}}));
     CMiniParserH265 scanner;
     StreamInfo info;
     const HeapArrayAllocHook previous = SetHeapArrayAllocHook(RefuseAllocation);
@@ -309,8 +333,9 @@ TEST(MiniParserStreamInfo, Cases) {
         VpsSpec vps;
         SpsSpec sps;
         c.setup(&vps, &sps);
-        const ExactCopy data(
-            Units({{kVps, MakeVps(vps)}, {kSps, MakeSps(sps)}, {kPps, MakePps({})}}));
+        const ExactCopy data(Units({{H265Nalu::VPS_NUT, MakeVps(vps)},
+                                    {H265Nalu::SPS_NUT, MakeSps(sps)},
+                                    {H265Nalu::PPS_NUT, MakePps({})}}));
         std::unique_ptr<CMiniParserH265> scanner(new CMiniParserH265());
         StreamInfo info;
         info.width = -1;  // a refusal leaves the record cleared
@@ -349,9 +374,9 @@ TEST(MiniParserSingleSets, ParseEachPayload) {
     EXPECT_EQ(kH265NoVps, scanner->m_Vps.vps_video_parameter_set_id);
     for (const vt_test::NalUnitSpan& unit : sets) {
         const ExactCopy payload(unit.data + 2, unit.size - 2);
-        if (unit.Type() == kVps)
+        if (unit.Type() == H265Nalu::VPS_NUT)
             EXPECT_EQ(0, scanner->ParseVpsRbsp(payload.begin(), payload.size()));
-        else if (unit.Type() == kSps)
+        else if (unit.Type() == H265Nalu::SPS_NUT)
             EXPECT_EQ(0, scanner->ParseSpsRbsp(payload.begin(), payload.size()));
         else
             EXPECT_EQ(0, scanner->ParsePpsRbsp(payload.begin(), payload.size()));

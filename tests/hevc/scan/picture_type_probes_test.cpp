@@ -9,8 +9,8 @@
 
 #include "common/test_files.h"
 #include "hevc/config_test_support.h"
-#include "hevc/scan/picture_type_probes.h"
 #include "hevc/scan/mini_parser_h265.h"
+#include "hevc/scan/picture_type_probes.h"
 #include "hevc/syntax/trace_headers_dump.h"
 
 namespace {

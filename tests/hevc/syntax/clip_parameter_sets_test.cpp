@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "common/test_files.h"
 #include "common/annexb_units.h"
+#include "common/test_files.h"
+#include "hevc/nal/nal_unit_type.h"
 #include "hevc/syntax/h265_parameter_sets.h"
 #include "hevc/syntax/record_dump_names.h"
 #include "hevc/syntax/trace_headers_dump.h"
@@ -17,12 +18,9 @@ namespace {
 
 using namespace hevc_test;
 
-constexpr unsigned kVps = 32;
-constexpr unsigned kSps = 33;
-constexpr unsigned kPps = 34;
-
 bool IsParsedUnit(unsigned type) {
-    return type <= 31 || type == kVps || type == kSps || type == kPps;
+    return type <= 31 || type == H265Nalu::VPS_NUT || type == H265Nalu::SPS_NUT ||
+           type == H265Nalu::PPS_NUT;
 }
 
 std::string BaseName(const std::string& name) {
@@ -123,15 +121,15 @@ TEST(ClipParameterSets, MatchFfmpegTraceHeaders) {
             ASSERT_EQ(dump.nalUnitType, unit.Type());
             CRbspBitReader reader(unit.data + 2, unit.data + unit.size);
             int compared = 0;
-            if (unit.Type() == kVps) {
+            if (unit.Type() == H265Nalu::VPS_NUT) {
                 EXPECT_EQ(S_OK, reader.ParseVps(&vps));
                 compared =
                     Compare(VpsNamedValues(vps), DumpValues(dump, "vps_extension_flag"), false);
-            } else if (unit.Type() == kSps) {
+            } else if (unit.Type() == H265Nalu::SPS_NUT) {
                 EXPECT_EQ(S_OK, reader.ParseSps(sps.get()));
                 compared = Compare(SpsNamedValues(*sps),
                                    DumpValues(dump, "sps_extension_present_flag"), false);
-            } else if (unit.Type() == kPps) {
+            } else if (unit.Type() == H265Nalu::PPS_NUT) {
                 EXPECT_EQ(S_OK, reader.ParsePps(&pps));
                 compared =
                     Compare(PpsNamedValues(pps),
@@ -165,7 +163,7 @@ TEST(ClipParameterSets, NalAndVclHrdKeepTheVclSet) {
         << error;
     const TraceUnit* dump = nullptr;
     for (const TraceUnit& u : dumpUnits) {
-        if (!u.inExtradata && u.nalUnitType == kSps) {
+        if (!u.inExtradata && u.nalUnitType == H265Nalu::SPS_NUT) {
             dump = &u;
             break;
         }
@@ -192,7 +190,7 @@ TEST(ClipParameterSets, NalAndVclHrdKeepTheVclSet) {
     const std::vector<vt_test::NalUnitSpan> units =
         vt_test::SplitAnnexB(stream, vt_test::EmptyUnits::kKept);
     for (const vt_test::NalUnitSpan& u : units) {
-        if (u.size >= 2 && u.Type() == kSps) {
+        if (u.size >= 2 && u.Type() == H265Nalu::SPS_NUT) {
             spsUnit = &u;
             break;
         }

@@ -5,18 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include "hevc/nal/nal_unit_type.h"
 #include "hevc/syntax/h265_parameter_sets.h"
 #include "hevc/syntax/syntax_builders.h"
 
 namespace {
 
 using namespace hevc_test;
-
-// H.265 Table 7-1.
-constexpr unsigned kTrailR = 1;
-constexpr unsigned kIdrWRadl = 19;
-constexpr unsigned kIdrNLp = 20;
-constexpr unsigned kCraNut = 21;
 
 struct Case {
     const char* name;
@@ -46,7 +41,7 @@ void NoChangePps(PpsSpec&) {}
 
 // The default SPS is 1920 x 1080 with 64 x 64 blocks (9 address bits) and 8-bit POC lsbs.
 const Case kCases[] = {
-    {"IDR: no_output_of_prior_pics_flag read, no POC", kIdrWRadl, NoChange, NoChangePps,
+    {"IDR: no_output_of_prior_pics_flag read, no POC", H265Nalu::IDR_W_RADL, NoChange, NoChangePps,
      [](BitWriter& w) {
          w.Bits("1 1");
          w.Ue(0);
@@ -54,7 +49,7 @@ const Case kCases[] = {
          w.Bits("11111111 1");  // not part of the start
      },
      Info(1, 1, 0, 0, 2, 0, 0, 0)},
-    {"IDR_N_LP: no POC either", kIdrNLp, NoChange, NoChangePps,
+    {"IDR_N_LP: no POC either", H265Nalu::IDR_N_LP, NoChange, NoChangePps,
      [](BitWriter& w) {
          w.Bits("1 0");
          w.Ue(0);
@@ -62,7 +57,7 @@ const Case kCases[] = {
          w.Bits("11111111 1");
      },
      Info(1, 0, 0, 0, 2, 0, 0, 0)},
-    {"CRA: POC and short_term_ref_pic_set_sps_flag", kCraNut, NoChange, NoChangePps,
+    {"CRA: POC and short_term_ref_pic_set_sps_flag", H265Nalu::CRA_NUT, NoChange, NoChangePps,
      [](BitWriter& w) {
          w.Bits("1 0");
          w.Ue(0);
@@ -71,7 +66,7 @@ const Case kCases[] = {
          w.Flag(true);
      },
      Info(1, 0, 0, 0, 2, 0, 200, 1)},
-    {"non-first P slice: a 9-bit slice_segment_address", kTrailR, NoChange, NoChangePps,
+    {"non-first P slice: a 9-bit slice_segment_address", H265Nalu::TRAIL_R, NoChange, NoChangePps,
      [](BitWriter& w) {
          w.Flag(false);
          w.Ue(0);
@@ -81,7 +76,7 @@ const Case kCases[] = {
          w.Flag(true);
      },
      Info(0, 0, 0, 300, 1, 0, 77, 1)},
-    {"a dependent slice segment stops after its address", kTrailR, NoChange,
+    {"a dependent slice segment stops after its address", H265Nalu::TRAIL_R, NoChange,
      [](PpsSpec& p) { p.dependent_slice_segments_enabled_flag = true; },
      [](BitWriter& w) {
          w.Flag(false);
@@ -91,7 +86,7 @@ const Case kCases[] = {
          w.Bits("010 11111111");
      },
      Info(0, 0, 1, 5, 0, 0, 0, 0)},
-    {"slice_reserved_flag bits skipped, pic_output_flag read", kTrailR, NoChange,
+    {"slice_reserved_flag bits skipped, pic_output_flag read", H265Nalu::TRAIL_R, NoChange,
      [](PpsSpec& p) {
          p.num_extra_slice_header_bits = 2;
          p.output_flag_present_flag = true;
@@ -107,7 +102,7 @@ const Case kCases[] = {
      },
      Info(1, 0, 0, 0, 0, 1, 3, 0)},
     // 2^20 x 2^20 with 16 x 16 blocks: 32 address bits.
-    {"a 32-bit slice_segment_address", kTrailR,
+    {"a 32-bit slice_segment_address", H265Nalu::TRAIL_R,
      [](SpsSpec& s) {
          s.pic_width_in_luma_samples = 1u << 20;
          s.pic_height_in_luma_samples = 1u << 20;
@@ -123,7 +118,7 @@ const Case kCases[] = {
          w.Flag(true);
      },
      Info(0, 0, 0, 0xFFFFFFFE, 1, 0, 9, 1)},
-    {"a 259-bit slice_pic_order_cnt_lsb keeps its last 32 bits", kTrailR,
+    {"a 259-bit slice_pic_order_cnt_lsb keeps its last 32 bits", H265Nalu::TRAIL_R,
      [](SpsSpec& s) { s.log2_max_pic_order_cnt_lsb_minus4 = 255; }, NoChangePps,
      [](BitWriter& w) {
          w.Flag(true);
@@ -186,7 +181,7 @@ TEST(H265SliceHeaderStart, SeparateColourPlaneAndShortData) {
     const std::vector<uint8_t> bytes = w.Payload();
     H265SliceHeaderInfo info;
     CRbspBitReader reader(bytes.data(), bytes.data() + bytes.size());
-    ASSERT_EQ(S_OK, reader.ParseSliceHeaderStart(&info, kTrailR, sps.get(), &pps));
+    ASSERT_EQ(S_OK, reader.ParseSliceHeaderStart(&info, H265Nalu::TRAIL_R, sps.get(), &pps));
     EXPECT_EQ(3u, info.slice_pic_parameter_set_id);
     EXPECT_EQ(2, info.colour_plane_id);
     EXPECT_EQ(9u, info.slice_pic_order_cnt_lsb);
@@ -195,7 +190,7 @@ TEST(H265SliceHeaderStart, SeparateColourPlaneAndShortData) {
     // follows reads as 0.
     const uint8_t shortData = 0x80;
     CRbspBitReader shortReader(&shortData, &shortData + 1);
-    ASSERT_EQ(S_OK, shortReader.ParseSliceHeaderStart(&info, kTrailR, sps.get(), &pps));
+    ASSERT_EQ(S_OK, shortReader.ParseSliceHeaderStart(&info, H265Nalu::TRAIL_R, sps.get(), &pps));
     EXPECT_EQ(1, info.first_slice_segment_in_pic_flag);
     EXPECT_EQ(127u, info.slice_pic_parameter_set_id);
     EXPECT_EQ(0u, info.slice_type);

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "hevc/syntax/h265_parameter_sets.h"
 #include "hevc/transcode/cbuffer.h"
 #include "hevc/transcode/cbuffer_box.h"
 #include "hevc/transcode/cbuffer_header.h"
 #include "hevc/transcode/cbuffer_nalu.h"
 #include "hevc/transcode/cbuffer_picture.h"
-#include "hevc/syntax/h265_parameter_sets.h"
 #include "hevc/transcode/transcoder_test_support.h"
 
 namespace {

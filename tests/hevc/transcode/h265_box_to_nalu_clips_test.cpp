@@ -11,16 +11,13 @@
 #include "common/hvcc_test_reader.h"
 #include "common/test_files.h"
 #include "h265s/h265s_file.h"
+#include "hevc/nal/nal_unit_type.h"
 #include "hevc/transcode/h265_box_to_nalu.h"
 #include "hevc/transcode/transcoder_test_support.h"
 
 namespace {
 
 using namespace transcoder_test;
-
-constexpr unsigned kVps = 32;
-constexpr unsigned kSps = 33;
-constexpr unsigned kPps = 34;
 
 struct Converted {
     std::string label;
@@ -44,9 +41,9 @@ bool HasAllParameterSets(const Bytes& sample) {
     EXPECT_TRUE(SplitLengthPrefixed(sample, 4, &units));
     bool vps = false, sps = false, pps = false;
     for (const Unit& u : units) {
-        vps = vps || u.Type(sample) == kVps;
-        sps = sps || u.Type(sample) == kSps;
-        pps = pps || u.Type(sample) == kPps;
+        vps = vps || u.Type(sample) == H265Nalu::VPS_NUT;
+        sps = sps || u.Type(sample) == H265Nalu::SPS_NUT;
+        pps = pps || u.Type(sample) == H265Nalu::PPS_NUT;
     }
     return vps && sps && pps;
 }

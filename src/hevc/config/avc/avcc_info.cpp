@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "hevc/nal/config_record_bytes.h"
-#include "hevc/syntax/heap_array.h"
 #include "hevc/nal/tag_search.h"
+#include "hevc/syntax/heap_array.h"
 
 using config_record::kStartCode4;
 using config_record::kStartCode4Size;

@@ -3,10 +3,10 @@
 #include <climits>
 #include <utility>
 
-#include "hevc/nal/config_record_bytes.h"
-#include "hevc/syntax/heap_array.h"
 #include "hevc/config/avc/nal_form.h"
+#include "hevc/nal/config_record_bytes.h"
 #include "hevc/nal/tag_search.h"
+#include "hevc/syntax/heap_array.h"
 
 namespace {
 

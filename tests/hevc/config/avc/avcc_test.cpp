@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "hevc/config/avc/avcc_info.h"
-#include "hevc/config/avc/avcc_record.h"
 #include "common/annexb_units.h"
 #include "common/length_prefixed_units.h"
+#include "hevc/config/avc/avcc_info.h"
+#include "hevc/config/avc/avcc_record.h"
+#include "hevc/config/avc/nal_form.h"
 #include "hevc/config_test_support.h"
 #include "hevc/syntax/heap_array.h"
-#include "hevc/config/avc/nal_form.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "dshowutil/video_format.h"
 #include "dshowutil/video_info_convert.h"
-#include "hevc/nal/config_record_bytes.h"
 #include "hevc/config/hvcc_info.h"
+#include "hevc/nal/config_record_bytes.h"
 #include "hevc/nal/tag_search.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_codec_data.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_subtypes.h"

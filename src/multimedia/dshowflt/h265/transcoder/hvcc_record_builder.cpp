@@ -6,22 +6,18 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "hevc/nal/config_record_bytes.h"
 #include "hevc/config/hvcc_info.h"
-#include "hevc/scan/mini_parser_h265.h"
+#include "hevc/nal/config_record_bytes.h"
+#include "hevc/nal/nal_unit_type.h"
 #include "hevc/nal/start_code.h"
 #include "hevc/nal/tag_search.h"
+#include "hevc/scan/mini_parser_h265.h"
 
 using config_record::WriteBe16;
 using config_record::WriteBe32;
 
 namespace {
 
-// H.265 Table 7-1.
-constexpr unsigned kNalVps = 32;
-constexpr unsigned kNalSps = 33;
-constexpr unsigned kNalPps = 34;
-constexpr unsigned kNalPrefixSei = 39;
 // H.265 7.3.1.2: two header bytes; nal_unit_type is bits 6 to 1 of the first.
 constexpr int kNalHeaderSize = 2;
 constexpr unsigned kNalUnitTypeMask = 0x3F;
@@ -169,7 +165,8 @@ HRESULT AppendHvcCArray(CBuffer* out, unsigned type, const BYTE* data, int lengt
     if (FAILED(hr))
         return hr;
 
-    const bool complete = !hev1Form && (type == kNalVps || type == kNalSps || type == kNalPps);
+    const bool complete = !hev1Form && (type == H265Nalu::VPS_NUT || type == H265Nalu::SPS_NUT ||
+                                        type == H265Nalu::PPS_NUT);
     BYTE arrayHeader[kArrayHeaderSize];
     arrayHeader[0] = static_cast<BYTE>((complete ? kArrayCompleteness : 0) | type);
     WriteBe16(arrayHeader + 1, static_cast<uint16_t>(numNalus));
@@ -208,7 +205,8 @@ HRESULT BuildHvcCRecord(const BYTE* data, int length, CBuffer* out, H265MediaFor
         return hr;
     hr = out->Assign(fixedPart, kHvcCFixedPartSize);
     const bool hev1Form = IsHev1Form(form);
-    for (unsigned type : {kNalVps, kNalSps, kNalPps, kNalPrefixSei}) {
+    for (unsigned type :
+         {H265Nalu::VPS_NUT, H265Nalu::SPS_NUT, H265Nalu::PPS_NUT, H265Nalu::PREFIX_SEI_NUT}) {
         if (FAILED(hr))
             break;
         hr = AppendHvcCArray(out, type, data, length, hev1Form);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "baseclasses/task_mem.h"
+#include "hevc/nal/nal_unit_type.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_codec_data.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_media_types.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_subtypes.h"
@@ -132,7 +133,8 @@ TEST(H265MediaTypesHostile, CountsBeyondTheData) {
 // a block whose codec data fits it exactly.
 TEST(H265MediaTypesHostile, ShortFormatBlocks) {
     const Clip clip = LoadClips().front();
-    const Bytes ps = AnnexB(LeadingUnits(clip.stream, {kVps, kSps, kPps}));
+    const Bytes ps = AnnexB(
+        LeadingUnits(clip.stream, {H265Nalu::VPS_NUT, H265Nalu::SPS_NUT, H265Nalu::PPS_NUT}));
     struct Source {
         const GUID* subtype;
         Bytes codec;
@@ -245,7 +247,8 @@ Bytes TiledSets() {
 
 TEST(H265AllocationFailures, BuildHvcCRecord) {
     ArrayFailureHook arrays;
-    const Bytes clipSets = AnnexB(LeadingUnits(LoadClips().front().stream, {kVps, kSps, kPps}));
+    const Bytes clipSets = AnnexB(LeadingUnits(
+        LoadClips().front().stream, {H265Nalu::VPS_NUT, H265Nalu::SPS_NUT, H265Nalu::PPS_NUT}));
     const Bytes tiled = TiledSets();
     for (int form = kH265FormIsoHvc1; form <= kH265FormHev1; ++form) {
         SCOPED_TRACE("form " + std::to_string(form));
@@ -280,7 +283,8 @@ struct TypeSource {
 TEST(H265AllocationFailures, MediaTypeConversions) {
     ArrayFailureHook arrays;
     const Clip clip = LoadClips().front();
-    const Bytes ps = AnnexB(LeadingUnits(clip.stream, {kVps, kSps, kPps}));
+    const Bytes ps = AnnexB(
+        LeadingUnits(clip.stream, {H265Nalu::VPS_NUT, H265Nalu::SPS_NUT, H265Nalu::PPS_NUT}));
     const Bytes tiled = TiledSets();
     auto annexB = [](const Bytes& sets, Layout layout) {
         return [sets, layout](CMediaType* mt) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "hevc/nal/nal_unit_type.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_media_types.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_subtypes.h"
 #include "transcoder_test_support.h"
@@ -53,7 +54,8 @@ const LayoutCase kLayouts[] = {
 
 TEST(H265MediaTypeRoundTrip, EveryClipEveryLayout) {
     for (const Clip& clip : LoadClips()) {
-        const Bytes ps = AnnexB(LeadingUnits(clip.stream, {kVps, kSps, kPps}));
+        const Bytes ps = AnnexB(
+            LeadingUnits(clip.stream, {H265Nalu::VPS_NUT, H265Nalu::SPS_NUT, H265Nalu::PPS_NUT}));
         const Bytes record = FfmpegRecordByOurRule(clip.ffmpegHev1);
         const Bytes box = HvcCBox(record);
         for (const LayoutCase& l : kLayouts) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "hevc/nal/nal_unit_type.h"
 #include "multimedia/dshowflt/h265/transcoder/hvcc_record_builder.h"
 #include "transcoder_test_support.h"
 
@@ -28,13 +29,13 @@ Bytes AnnexB3(const std::vector<Bytes>& units) {
 
 TEST(FindNalOfType, Cases) {
     const Bytes data = {0, 0, 1, 0x40, 0x01, 0xAA, 0, 0, 0, 1, 0x42, 0x01, 0xBB};
-    EXPECT_EQ(data.data() + 3, FindNalOfType(data.data(), (int)data.size(), kVps));
-    EXPECT_EQ(data.data() + 10, FindNalOfType(data.data(), (int)data.size(), kSps));
-    EXPECT_EQ(nullptr, FindNalOfType(data.data(), (int)data.size(), kPps));
+    EXPECT_EQ(data.data() + 3, FindNalOfType(data.data(), (int)data.size(), H265Nalu::VPS_NUT));
+    EXPECT_EQ(data.data() + 10, FindNalOfType(data.data(), (int)data.size(), H265Nalu::SPS_NUT));
+    EXPECT_EQ(nullptr, FindNalOfType(data.data(), (int)data.size(), H265Nalu::PPS_NUT));
     // Only the header behind the start code: the unit does not count.
-    EXPECT_EQ(nullptr, FindNalOfType(data.data(), 12, kSps));
-    EXPECT_EQ(nullptr, FindNalOfType(data.data(), 0, kVps));
-    EXPECT_EQ(nullptr, FindNalOfType(nullptr, 13, kVps));
+    EXPECT_EQ(nullptr, FindNalOfType(data.data(), 12, H265Nalu::SPS_NUT));
+    EXPECT_EQ(nullptr, FindNalOfType(data.data(), 0, H265Nalu::VPS_NUT));
+    EXPECT_EQ(nullptr, FindNalOfType(nullptr, 13, H265Nalu::VPS_NUT));
 }
 
 // A record's fixed part with numOfArrays 0, for the arrays to be appended to.
@@ -52,19 +53,20 @@ TEST(AppendHvcCArray, UnitsOfOneTypeInOneArray) {
         Cat({AnnexB3({kVpsUnit, kPpsShort}), AnnexB({kPpsLong}), AnnexB3({MakePrefixSei(2)})});
     CBuffer out;
     FixedPart(&out);
-    ASSERT_EQ(S_OK, AppendHvcCArray(&out, kPps, data.data(), (int)data.size(), false));
+    ASSERT_EQ(S_OK, AppendHvcCArray(&out, H265Nalu::PPS_NUT, data.data(), (int)data.size(), false));
     // 0xA2: array_completeness 1, type 34; numNalus 2; 3 bytes, then 6 bytes.
     const Bytes want = Cat({Bytes(22, 0), {1}, {0xA2, 0, 2}, {0, 3}, kPpsShort, {0, 6}, kPpsLong});
     EXPECT_EQ(want, Content(out));
 
-    ASSERT_EQ(S_OK, AppendHvcCArray(&out, kPrefixSei, data.data(), (int)data.size(), false));
+    ASSERT_EQ(S_OK, AppendHvcCArray(&out, H265Nalu::PREFIX_SEI_NUT, data.data(), (int)data.size(),
+                                    false));
     // SEI arrays are never complete; the unit runs to the end of the data.
     const Bytes sei = Cat({{0x27, 0, 1}, {0, 4}, MakePrefixSei(2)});
     EXPECT_EQ(Cat({Bytes(22, 0), {2}, Bytes(want.begin() + 23, want.end()), sei}), Content(out));
 
     CBuffer hev1;
     FixedPart(&hev1);
-    ASSERT_EQ(S_OK, AppendHvcCArray(&hev1, kVps, data.data(), (int)data.size(), true));
+    ASSERT_EQ(S_OK, AppendHvcCArray(&hev1, H265Nalu::VPS_NUT, data.data(), (int)data.size(), true));
     EXPECT_EQ(Cat({Bytes(22, 0), {1}, {0x20, 0, 1}, {0, 4}, kVpsUnit}), Content(hev1));
 }
 
@@ -92,23 +94,24 @@ Bytes ManyUnits(size_t count) {
 }
 
 const AppendCase kAppendCases[] = {
-    {"no unit of the type: nothing added", [] { return AnnexB({kVpsUnit}); }, kSps, S_OK,
-     [] { return Bytes(); }},
+    {"no unit of the type: nothing added", [] { return AnnexB({kVpsUnit}); }, H265Nalu::SPS_NUT,
+     S_OK, [] { return Bytes(); }},
     {"a unit of 65535 bytes fits the 16-bit length",
-     [] { return AnnexB({UnitOfLength(kSps, 65535)}); }, kSps, S_OK,
+     [] { return AnnexB({UnitOfLength(H265Nalu::SPS_NUT, 65535)}); }, H265Nalu::SPS_NUT, S_OK,
      [] {
-         return Cat({{0xA1, 0, 1}, {0xFF, 0xFF}, UnitOfLength(kSps, 65535)});
+         return Cat({{0xA1, 0, 1}, {0xFF, 0xFF}, UnitOfLength(H265Nalu::SPS_NUT, 65535)});
      }},
-    {"a unit of 65536 bytes is refused", [] { return AnnexB({UnitOfLength(kSps, 65536)}); }, kSps,
+    {"a unit of 65536 bytes is refused",
+     [] { return AnnexB({UnitOfLength(H265Nalu::SPS_NUT, 65536)}); }, H265Nalu::SPS_NUT,
      E_INVALIDARG, [] { return Bytes(); }},
-    {"65535 units fit the 16-bit count", [] { return ManyUnits(65535); }, kPps, S_OK,
+    {"65535 units fit the 16-bit count", [] { return ManyUnits(65535); }, H265Nalu::PPS_NUT, S_OK,
      [] {
          Bytes a = {0xA2, 0xFF, 0xFF};
          for (size_t i = 0; i < 65535; ++i)
              a.insert(a.end(), {0, 3, 0x44, 0x01, 0xC1});
          return a;
      }},
-    {"65536 units are refused", [] { return ManyUnits(65536); }, kPps, E_INVALIDARG,
+    {"65536 units are refused", [] { return ManyUnits(65536); }, H265Nalu::PPS_NUT, E_INVALIDARG,
      [] { return Bytes(); }},
 };
 
@@ -129,14 +132,16 @@ TEST(AppendHvcCArray, RefusedRecords) {
     const Bytes data = AnnexB({kVpsUnit});
     CBuffer shortRecord;
     ASSERT_EQ(S_OK, shortRecord.Assign(Bytes(22, 0).data(), 22));
-    EXPECT_EQ(E_INVALIDARG,
-              AppendHvcCArray(&shortRecord, kVps, data.data(), (int)data.size(), false));
+    EXPECT_EQ(E_INVALIDARG, AppendHvcCArray(&shortRecord, H265Nalu::VPS_NUT, data.data(),
+                                            (int)data.size(), false));
     CBuffer full;
     FixedPart(&full);
     full.m_pData[22] = 255;  // numOfArrays is 8 bits
-    EXPECT_EQ(E_INVALIDARG, AppendHvcCArray(&full, kVps, data.data(), (int)data.size(), false));
+    EXPECT_EQ(E_INVALIDARG,
+              AppendHvcCArray(&full, H265Nalu::VPS_NUT, data.data(), (int)data.size(), false));
     EXPECT_EQ(23, full.m_nSize);
-    EXPECT_EQ(E_POINTER, AppendHvcCArray(nullptr, kVps, data.data(), (int)data.size(), false));
+    EXPECT_EQ(E_POINTER,
+              AppendHvcCArray(nullptr, H265Nalu::VPS_NUT, data.data(), (int)data.size(), false));
 }
 
 // The parameter sets of the record cases: Main profile, 8-bit 4:2:0, level 60 (2),

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "hevc/nal/nal_unit_type.h"
 #include "multimedia/dshowflt/h265/transcoder/hvcc_record_builder.h"
 #include "transcoder_test_support.h"
 
@@ -49,7 +50,7 @@ const OurRule kOurRules[] = {
      [](const HvcCRecord& r) {
          unsigned n = 0;
          for (const HvcCArray& a : r.arrays)
-             n += a.nalUnitType == kPrefixSei;
+             n += a.nalUnitType == H265Nalu::PREFIX_SEI_NUT;
          return n;
      },
      [](const Clip&) { return 0u; }},
@@ -92,7 +93,8 @@ void ExpectSameAsFfmpeg(const HvcCRecord& ours, const HvcCRecord& ffmpeg) {
 TEST(HvcCRecordClips, FieldByFieldAgainstFfmpeg) {
     for (const Clip& clip : LoadClips()) {
         SCOPED_TRACE(clip.name);
-        const Bytes ps = AnnexB(LeadingUnits(clip.stream, {kVps, kSps, kPps}));
+        const Bytes ps = AnnexB(
+            LeadingUnits(clip.stream, {H265Nalu::VPS_NUT, H265Nalu::SPS_NUT, H265Nalu::PPS_NUT}));
         struct Form {
             H265MediaForm form;
             const Bytes* ffmpeg;

@@ -9,6 +9,7 @@
 #include "common/annexb_units.h"
 #include "common/test_files.h"
 #include "h265s/h265s_file.h"
+#include "hevc/nal/nal_unit_type.h"
 #include "hevc/syntax/heap_array.h"
 #include "platform/dshow_guids.h"
 
@@ -165,7 +166,7 @@ Bytes MakeVps(const VpsSpec& s) {
     w.Ue(0);                             // vps_num_layer_sets_minus1
     w.Flag(false);                       // vps_timing_info_present_flag
     w.Flag(false);                       // vps_extension_flag
-    return vt_test::NalUnit(kVps, w.Payload());
+    return vt_test::NalUnit(H265Nalu::VPS_NUT, w.Payload());
 }
 
 Bytes MakeSps(const SpsSpec& s) {
@@ -226,7 +227,7 @@ Bytes MakeSps(const SpsSpec& s) {
         }
     }
     w.Flag(false);  // sps_extension_present_flag
-    return vt_test::NalUnit(kSps, w.Payload());
+    return vt_test::NalUnit(H265Nalu::SPS_NUT, w.Payload());
 }
 
 Bytes MakePps(const PpsSpec& s) {
@@ -267,11 +268,11 @@ Bytes MakePps(const PpsSpec& s) {
     w.Ue(0);        // log2_parallel_merge_level_minus2
     w.Flag(false);  // slice_segment_header_extension_present_flag
     w.Flag(false);  // pps_extension_present_flag
-    return vt_test::NalUnit(kPps, w.Payload());
+    return vt_test::NalUnit(H265Nalu::PPS_NUT, w.Payload());
 }
 
 Bytes MakePrefixSei(size_t n) {
-    return vt_test::NalUnit(kPrefixSei, Bytes(n, 0xFF));
+    return vt_test::NalUnit(H265Nalu::PREFIX_SEI_NUT, Bytes(n, 0xFF));
 }
 
 const char* LayoutName(Layout layout) {

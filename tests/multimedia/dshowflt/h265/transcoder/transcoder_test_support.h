@@ -20,11 +20,6 @@ namespace transcoder_test {
 using Bytes = std::vector<uint8_t>;
 
 // H.265 Table 7-1.
-constexpr unsigned kVps = 32;
-constexpr unsigned kSps = 33;
-constexpr unsigned kPps = 34;
-constexpr unsigned kAud = 35;
-constexpr unsigned kPrefixSei = 39;
 
 // One NAL unit of an Annex B stream: from its first header byte to the next start code's
 // first zero byte (trailing zero bytes dropped) or the end.

@@ -6,6 +6,7 @@
 
 #include "common/length_prefixed_units.h"
 #include "common/test_files.h"
+#include "hevc/nal/nal_unit_type.h"
 #include "multimedia/dshowflt/h265/transcoder/filter_factory.h"
 
 namespace transcoder_test {
@@ -19,9 +20,9 @@ unsigned UnitType(const Bytes& unit) {
 bool CarriesParameterSets(const std::vector<Bytes>& units) {
     bool vps = false, sps = false, pps = false;
     for (const Bytes& u : units) {
-        vps |= UnitType(u) == kVps;
-        sps |= UnitType(u) == kSps;
-        pps |= UnitType(u) == kPps;
+        vps |= UnitType(u) == H265Nalu::VPS_NUT;
+        sps |= UnitType(u) == H265Nalu::SPS_NUT;
+        pps |= UnitType(u) == H265Nalu::PPS_NUT;
     }
     return vps && sps && pps;
 }
@@ -141,7 +142,9 @@ CMediaType AnnexBType(const Clip& clip) {
     CMediaType mt;
     SetMediaType(
         &mt, MEDIASUBTYPE_h265, FORMAT_VideoInfo,
-        MakeFormatBlock(Layout::kVideoInfo, AnnexB(LeadingUnits(clip.stream, {kVps, kSps, kPps})),
+        MakeFormatBlock(Layout::kVideoInfo,
+                        AnnexB(LeadingUnits(clip.stream, {H265Nalu::VPS_NUT, H265Nalu::SPS_NUT,
+                                                          H265Nalu::PPS_NUT})),
                         kFourcc_h265));
     return mt;
 }

@@ -14,6 +14,7 @@
 #include "../../../../trace/trace_test_support.h"
 #include "baseclasses/mem_allocator.h"
 #include "common/length_prefixed_units.h"
+#include "hevc/nal/nal_unit_type.h"
 #include "multimedia/dshowflt/h265/transcoder/filter_factory.h"
 
 namespace {
@@ -246,7 +247,8 @@ TEST_F(VideoFilterFlushTest, AfterAFlushTheRecordsParameterSetsLeadTheNextSample
     ASSERT_TRUE(vt_test::SplitLengthPrefixed(samples[later].bytes, 4, &laterUnits));
     for (const vt_test::LengthPrefixedUnit& u : laterUnits) {
         const unsigned type = u.Type(samples[later].bytes);
-        ASSERT_FALSE(type >= kVps && type <= kPps) << "the sample carries parameter sets";
+        ASSERT_FALSE(type >= H265Nalu::VPS_NUT && type <= H265Nalu::PPS_NUT)
+            << "the sample carries parameter sets";
     }
 
     Connect(RecordType(file.hvcc), MEDIASUBTYPE_h265, samples);
