@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             t->OnSyncPoint();
         cMediaSampleContainer props;
         props.m_dwFlags = control & 1;
-        props.m_dwPictureType = (control & 1) ? 1 : 6;
+        props.m_dwPictureType = (control & 1) ? kPictureTypeI : kPictureTypeOther;
         const size_t before = sink.count;
         const int32_t r = t->Transcode(sample, sample + s, &props);
         Check(sink.count <= before + 1);

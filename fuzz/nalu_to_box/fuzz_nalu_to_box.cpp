@@ -52,8 +52,9 @@ public:
             Check(unit == 2 || data[pos + unit - 1] != 0);
             pos += unit;
         }
-        Check(pictureType == 0 || pictureType == 1 || pictureType == 2 || pictureType == 3 ||
-              pictureType == 6);
+        Check(pictureType == kPictureTypeNone || pictureType == kPictureTypeI ||
+              pictureType == kPictureTypeP || pictureType == kPictureTypeB ||
+              pictureType == kPictureTypeOther);
         samples.push_back(
             {std::vector<uint8_t>(data, data + length), tStart, tStop, flags, pictureType});
         return S_OK;

@@ -23,7 +23,7 @@ void Check(bool condition) {
 }
 
 bool IsPictureType(int t) {
-    return t == 1 || t == 2 || t == 3 || t == 6;
+    return t == kPictureTypeI || t == kPictureTypeP || t == kPictureTypeB || t == kPictureTypeOther;
 }
 
 void CheckInfo(const StreamInfo& info) {

@@ -4,6 +4,7 @@
 #include "hevc/nal/start_code.h"
 #include "hevc/scan/mini_parser_h265.h"
 #include "hevc/syntax/h265_slice_header.h"
+#include "hevc/syntax/picture_type.h"
 #include "hevc/syntax/rbsp_bit_reader.h"
 
 namespace {
@@ -11,9 +12,6 @@ namespace {
 constexpr int kNalHeaderSize = 2;
 // The two header bytes and enough slice header to hold its first elements.
 constexpr int kMinProbedUnit = 5;
-constexpr int kPictureTypeI = 1;
-constexpr int kPictureTypeB = 3;
-constexpr int kPictureTypeOther = 6;
 
 unsigned NalUnitType(const BYTE* nal) {
     return (nal[0] >> 1) & 0x3F;

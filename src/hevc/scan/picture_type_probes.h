@@ -1,7 +1,9 @@
 // Probes that read the start of slice segment headers (H.265 7.3.6.1) with a scanner's
-// SPS and PPS records. Picture types: 1 I (a sync point), 2 P, 3 B, 6 other.
+// SPS and PPS records. The answers are PictureType codes: 1 I (a sync point), 2 P, 3 B,
+// 6 other.
 #pragma once
 
+#include "hevc/syntax/picture_type.h"
 #include "platform/vt_platform.h"
 
 class CMiniParserH265;

@@ -1,5 +1,6 @@
 #include "hevc/syntax/h265_hrd.h"
 #include "hevc/syntax/h265_pps.h"
+#include "hevc/syntax/picture_type.h"
 #include "hevc/syntax/h265_slice_header.h"
 #include "hevc/syntax/h265_sps.h"
 #include "hevc/syntax/h265_vps.h"
@@ -39,12 +40,12 @@ void ClearSpsRecord(H265SpsRecord* sps) {
 int H265SliceHeaderInfo::GetPictureType() const {
     switch (slice_type) {
         case kH265SliceTypeI:
-            return 1;
+            return kPictureTypeI;
         case kH265SliceTypeP:
-            return 2;
+            return kPictureTypeP;
         case kH265SliceTypeB:
-            return 3;
+            return kPictureTypeB;
         default:
-            return 6;
+            return kPictureTypeOther;
     }
 }

@@ -9,6 +9,7 @@
 
 #include "common/test_files.h"
 #include "hevc/config_test_support.h"
+#include "hevc/nal/nal_unit_type.h"
 #include "hevc/scan/mini_parser_h265.h"
 #include "hevc/scan/picture_type_probes.h"
 #include "hevc/syntax/trace_headers_dump.h"
@@ -28,23 +29,23 @@ int64_t TraceValue(const TraceUnit& unit, const std::string& name, int64_t absen
 }
 
 bool IsIrap(unsigned type) {
-    return type >= 16 && type <= 23;  // H.265 Table 7-1
+    return type >= H265Nalu::BLA_W_LP && type <= H265Nalu::RSV_IRAP_VCL23;
 }
 
 // The picture type of a slice segment as the dump shows it: a slice segment
 // that does not start its picture is 3; else I 1, P 2, B 3 (H.265 Table 7-7).
 int DumpPictureType(const TraceUnit& unit) {
     if (!TraceValue(unit, "first_slice_segment_in_pic_flag", 0))
-        return 3;
+        return kPictureTypeB;
     switch (TraceValue(unit, "slice_type", -1)) {
         case 2:
-            return 1;
+            return kPictureTypeI;
         case 1:
-            return 2;
+            return kPictureTypeP;
         case 0:
-            return 3;
+            return kPictureTypeB;
         default:
-            return 6;
+            return kPictureTypeOther;
     }
 }
 
@@ -110,8 +111,8 @@ TEST(PictureTypeProbes, ClipSlicesMatchTheDump) {
                 const uint8_t* begin = StartCodeOf(units[first]);
                 const ExactCopy au(begin,
                                    static_cast<size_t>(units[k].data + units[k].size - begin));
-                const bool opensWithVps = units[first].Type() == 32;
-                EXPECT_EQ(opensWithVps || IsIrap(type) ? 1 : expected,
+                const bool opensWithVps = units[first].Type() == H265Nalu::VPS_NUT;
+                EXPECT_EQ(opensWithVps || IsIrap(type) ? int{kPictureTypeI} : expected,
                           GetAccessUnitPictureType(scanner.get(), au.begin(), au.size()));
             }
             auStart = kNone;
@@ -136,24 +137,27 @@ Bytes Unit(unsigned type, const Bytes& payload, bool threeByte = false) {
 const Bytes kAnyPayload = {0x55, 0x66, 0x77, 0x88};
 
 const AuCase kAuCases[] = {
-    {"BLA_W_LP (16)", Unit(16, kAnyPayload), 1},
-    {"BLA_W_RADL (17)", Unit(17, kAnyPayload), 1},
-    {"BLA_N_LP (18)", Unit(18, kAnyPayload), 1},
-    {"IDR_W_RADL (19)", Unit(19, kAnyPayload), 1},
-    {"IDR_N_LP (20)", Unit(20, kAnyPayload), 1},
-    {"CRA_NUT (21)", Unit(21, kAnyPayload), 1},
-    {"RSV_IRAP_VCL22", Unit(22, kAnyPayload), 1},
-    {"RSV_IRAP_VCL23", Unit(23, kAnyPayload), 1},
-    {"a VPS first", Unit(32, kAnyPayload), 1},
+    {"BLA_W_LP (16)", Unit(H265Nalu::BLA_W_LP, kAnyPayload), kPictureTypeI},
+    {"BLA_W_RADL (17)", Unit(H265Nalu::BLA_W_RADL, kAnyPayload), kPictureTypeI},
+    {"BLA_N_LP (18)", Unit(H265Nalu::BLA_N_LP, kAnyPayload), kPictureTypeI},
+    {"IDR_W_RADL (19)", Unit(H265Nalu::IDR_W_RADL, kAnyPayload), kPictureTypeI},
+    {"IDR_N_LP (20)", Unit(H265Nalu::IDR_N_LP, kAnyPayload), kPictureTypeI},
+    {"CRA_NUT (21)", Unit(H265Nalu::CRA_NUT, kAnyPayload), kPictureTypeI},
+    {"RSV_IRAP_VCL22", Unit(H265Nalu::RSV_IRAP_VCL22, kAnyPayload), kPictureTypeI},
+    {"RSV_IRAP_VCL23", Unit(H265Nalu::RSV_IRAP_VCL23, kAnyPayload), kPictureTypeI},
+    {"a VPS first", Unit(H265Nalu::VPS_NUT, kAnyPayload), kPictureTypeI},
     {"an AUD and a prefix SEI before a CRA",
-     Cat({Unit(35, {0x50}), Unit(39, {0x05, 0x01, 0x02, 0x80}), Unit(21, kAnyPayload)}), 1},
-    {"a three-byte start code", Unit(19, kAnyPayload, true), 1},
-    {"no start code at the start", Cat({Bytes{0x01}, Unit(19, kAnyPayload)}), 6},
-    {"one zero byte before 01", {0x00, 0x01, 0x26, 0x01, 0xAF}, 6},
-    {"a start code with nothing behind it", {0x00, 0x00, 0x01}, 6},
-    {"a slice of 4 bytes", {0x00, 0x00, 0x01, 0x02, 0x01, 0xAF, 0x00}, 6},
-    {"a lone AUD of 3 bytes", {0x00, 0x00, 0x01, 0x46, 0x01, 0x50}, 6},
-    {"empty", {}, 6},
+     Cat({Unit(H265Nalu::AUD_NUT, {0x50}), Unit(H265Nalu::PREFIX_SEI_NUT, {0x05, 0x01, 0x02, 0x80}),
+          Unit(H265Nalu::CRA_NUT, kAnyPayload)}),
+     1},
+    {"a three-byte start code", Unit(H265Nalu::IDR_W_RADL, kAnyPayload, true), kPictureTypeI},
+    {"no start code at the start", Cat({Bytes{0x01}, Unit(H265Nalu::IDR_W_RADL, kAnyPayload)}),
+     kPictureTypeOther},
+    {"one zero byte before 01", {0x00, 0x01, 0x26, 0x01, 0xAF}, kPictureTypeOther},
+    {"a start code with nothing behind it", {0x00, 0x00, 0x01}, kPictureTypeOther},
+    {"a slice of 4 bytes", {0x00, 0x00, 0x01, 0x02, 0x01, 0xAF, 0x00}, kPictureTypeOther},
+    {"a lone AUD of 3 bytes", {0x00, 0x00, 0x01, 0x46, 0x01, 0x50}, kPictureTypeOther},
+    {"empty", {}, kPictureTypeOther},
 };
 
 TEST(PictureTypeProbes, AccessUnitCases) {
@@ -184,23 +188,26 @@ TEST(PictureTypeProbes, DelimiterAndSeiBeforeAPSlice) {
     const ExactCopy sets(LeadingParameterSetsAnnexB(stream));
     StreamInfo info;
     ASSERT_EQ(0, scanner->ParseParameterSets(&info, sets.begin(), sets.size()));
-    const Bytes au = Cat({Unit(35, {0x50}), Unit(39, {0x05, 0x01, 0x02, 0x80}),
+    const Bytes au = Cat({Unit(H265Nalu::AUD_NUT, {0x50}),
+                          Unit(H265Nalu::PREFIX_SEI_NUT, {0x05, 0x01, 0x02, 0x80}),
                           Unit(1, Bytes(pSlice->data + 2, pSlice->data + pSlice->size))});
     const ExactCopy data(au);
-    EXPECT_EQ(2, GetAccessUnitPictureType(scanner.get(), data.begin(), data.size()));
+    EXPECT_EQ(int{kPictureTypeP},
+              GetAccessUnitPictureType(scanner.get(), data.begin(), data.size()));
     // Without the slice, the SEI is the last unit and is judged as a slice would be.
-    const ExactCopy noSlice(Cat({Unit(35, {0x50}), Unit(39, {0x05, 0x01, 0x02, 0x80})}));
+    const ExactCopy noSlice(Cat({Unit(H265Nalu::AUD_NUT, {0x50}),
+                                 Unit(H265Nalu::PREFIX_SEI_NUT, {0x05, 0x01, 0x02, 0x80})}));
     const int alone = GetAccessUnitPictureType(scanner.get(), noSlice.begin(), noSlice.size());
-    const ExactCopy sei(Unit(39, {0x05, 0x01, 0x02, 0x80}));
+    const ExactCopy sei(Unit(H265Nalu::PREFIX_SEI_NUT, {0x05, 0x01, 0x02, 0x80}));
     EXPECT_EQ(GetSlicePictureType(scanner.get(), sei.begin() + 4, sei.size() - 4), alone);
 }
 
 TEST(PictureTypeProbes, ShortUnits) {
     CMiniParserH265 scanner;
     const ExactCopy four(Bytes{0x02, 0x01, 0xAF, 0x00});
-    EXPECT_EQ(6, GetSlicePictureType(&scanner, four.begin(), four.size()));
+    EXPECT_EQ(int{kPictureTypeOther}, GetSlicePictureType(&scanner, four.begin(), four.size()));
     EXPECT_EQ(0, IsFirstSliceSegment(&scanner, four.begin(), four.size()));
-    EXPECT_EQ(6, GetSlicePictureType(&scanner, nullptr, 10));
+    EXPECT_EQ(int{kPictureTypeOther}, GetSlicePictureType(&scanner, nullptr, 10));
     EXPECT_EQ(0, IsFirstSliceSegment(&scanner, nullptr, 10));
 }
 

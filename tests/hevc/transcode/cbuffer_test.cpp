@@ -184,7 +184,7 @@ TEST(CBuffer, DeliverWithAndWithoutProperties) {
     cMediaSampleContainer props;
     props.m_dwStream = 2;
     props.m_dwFlags = SAMPLE_FLAG_SYNCPOINT | SAMPLE_FLAG_TIMEVALID;
-    props.m_dwPictureType = 1;
+    props.m_dwPictureType = kPictureTypeI;
     props.m_tStart = 10;
     props.m_tStop = 20;
     b.Deliver(data.data(), 3, &props);
@@ -192,12 +192,13 @@ TEST(CBuffer, DeliverWithAndWithoutProperties) {
     Packet none;
     none.data = data;
     none.length2 = none.length3 = 3;
-    none.pictureType = 6;  // without properties: stream 0, flags 0, zero times, type 6
+    none.pictureType =
+        kPictureTypeOther;  // without properties: stream 0, flags 0, zero times, kPictureTypeOther
     EXPECT_EQ(sink.packets[0], none);
     Packet with = none;
     with.stream = 2;
     with.flags = props.m_dwFlags;
-    with.pictureType = 1;
+    with.pictureType = kPictureTypeI;
     with.start = 10;
     with.stop = 20;
     EXPECT_EQ(sink.packets[1], with);
@@ -223,7 +224,7 @@ TEST(CBuffer, FlushAndMoveTo) {
     b.Flush();
     ASSERT_EQ(sink.packets.size(), 1u);
     EXPECT_EQ(sink.packets[0].data, data);
-    EXPECT_EQ(sink.packets[0].pictureType, 6u);
+    EXPECT_EQ(sink.packets[0].pictureType, kPictureTypeOther);
     EXPECT_TRUE(b.IsEmpty());
 }
 
@@ -284,12 +285,12 @@ TEST(H265NaluBuffer, FlushDropsAMalformedSampleAndGoesOn) {
     EXPECT_TRUE(sink.packets.empty());
     const Bytes good = {0, 0, 0, 2, 0xAA, 0xBB};
     b.Append(good.data(), int32_t(good.size()));
-    b.m_dwPictureType = 1;
+    b.m_dwPictureType = kPictureTypeI;
     b.m_tStart = 5;
     EXPECT_EQ(b.Flush(), 1);
     ASSERT_EQ(sink.packets.size(), 1u);
     EXPECT_EQ(sink.packets[0].data, Bytes({0, 0, 0, 1, 0xAA, 0xBB}));
-    EXPECT_EQ(sink.packets[0].pictureType, 1u);
+    EXPECT_EQ(sink.packets[0].pictureType, kPictureTypeI);
     EXPECT_EQ(sink.packets[0].start, 5);
 }
 
@@ -389,17 +390,17 @@ TEST(PictureBuffer, PropertiesLiveUntilReset) {
     RecordingSink sink;
     cPictureBuffer p;
     EXPECT_EQ(p.Capacity(), 65536);
-    EXPECT_EQ(p.m_dwPictureType, 0u);
+    EXPECT_EQ(p.m_dwPictureType, kPictureTypeNone);
     p.SetSink(&sink);
     p.BeginNal(0x26, 0x01, Bytes({0xAC, 0, 0, 0, 1}).data());
-    p.SetPictureType(1);
+    p.SetPictureType(kPictureTypeI);
     p.m_dwFlags = SAMPLE_FLAG_TIMEVALID;
     p.m_tStart = 7;
     p.Flush();
     ASSERT_EQ(sink.packets.size(), 1u);
-    EXPECT_EQ(sink.packets[0].pictureType, 1u);
+    EXPECT_EQ(sink.packets[0].pictureType, kPictureTypeI);
     EXPECT_EQ(sink.packets[0].start, 7);
-    EXPECT_EQ(p.m_dwPictureType, 0u);  // Flush resets, properties too
+    EXPECT_EQ(p.m_dwPictureType, kPictureTypeNone);  // Flush resets, properties too
     EXPECT_EQ(p.m_dwFlags, 0u);
     EXPECT_TRUE(p.IsEmpty());
 }
@@ -414,7 +415,7 @@ TEST(PictureBuffer, FlushDeliversContentWithoutAnOpenUnit) {
     p.Flush();
     ASSERT_EQ(sink.packets.size(), 1u);
     EXPECT_EQ(sink.packets[0].data, Bytes({0, 0, 0, 2, 0x50, 0x01}));
-    EXPECT_EQ(sink.packets[0].pictureType, 0u);
+    EXPECT_EQ(sink.packets[0].pictureType, kPictureTypeNone);
 }
 
 TEST(HeaderBuffer, ParsesAUnitWithThreePayloadBytesOrMore) {

@@ -69,7 +69,8 @@ Converted Convert(const std::string& name, const char* tag) {
         // 1 for a sync point, else 6.
         cMediaSampleContainer props;
         props.m_dwFlags = s.flags;
-        props.m_dwPictureType = (s.flags & h265s::kFlagSyncPoint) ? 1 : 6;
+        props.m_dwPictureType =
+            (s.flags & h265s::kFlagSyncPoint) ? kPictureTypeI : kPictureTypeOther;
         props.m_tStart = s.start;
         props.m_tStop = s.stop;
         if (s.flags & h265s::kFlagSyncPoint)

@@ -42,7 +42,7 @@ struct Harness {
     int32_t Feed(const Bytes& sample, bool sync = false) {
         cMediaSampleContainer props;
         props.m_dwFlags = sync ? SAMPLE_FLAG_SYNCPOINT : 0;
-        props.m_dwPictureType = sync ? 1 : 6;
+        props.m_dwPictureType = sync ? kPictureTypeI : kPictureTypeOther;
         if (sync)
             t->OnSyncPoint();
         return t->Transcode(sample.data(), sample.data() + sample.size(), &props);
@@ -110,9 +110,9 @@ TEST(BoxToNalu, WhereTheStoredSetsGo) {
     EXPECT_EQ(r.sink.packets[4].data, Cat({Ab(kSps), Ab(kIdr), Ab(kPps), Ab(kVps)}));
     EXPECT_EQ(r.sink.packets[5].data, Ab(kTrail));
     EXPECT_EQ(r.sink.packets[6].data, Cat({kSets, Ab(kSps), Ab(kPps), Ab(kIdr)}));
-    EXPECT_EQ(r.sink.packets[2].pictureType, 1u);
+    EXPECT_EQ(r.sink.packets[2].pictureType, kPictureTypeI);
     EXPECT_EQ(r.sink.packets[2].flags, SAMPLE_FLAG_SYNCPOINT);
-    EXPECT_EQ(r.sink.packets[3].pictureType, 6u);
+    EXPECT_EQ(r.sink.packets[3].pictureType, kPictureTypeOther);
     EXPECT_EQ(r.t->EndOfStream(), 1);
     EXPECT_EQ(r.sink.packets.size(), 7u);  // nothing held between samples
 }
@@ -166,7 +166,7 @@ TEST(BoxToNalu, StrayTrailingBytesAreLeftOutAndTheUnitsDelivered) {
         ASSERT_EQ(r.sink.packets.size(), 1u);
         EXPECT_EQ(r.sink.packets[0].data, Cat({kSets, k.units}));
         EXPECT_EQ(r.sink.packets[0].flags, SAMPLE_FLAG_SYNCPOINT);
-        EXPECT_EQ(r.sink.packets[0].pictureType, 1u);
+        EXPECT_EQ(r.sink.packets[0].pictureType, kPictureTypeI);
         // The sets went with that sample; the next one, no sync point, goes without.
         EXPECT_EQ(r.Feed(Lp(kTrail)), 1);
         ASSERT_EQ(r.sink.packets.size(), 2u);
@@ -193,7 +193,7 @@ TEST(BoxToNalu, PropertiesAreCopiedOrZero) {
     const Bytes s = Lp(kTrail);
     cMediaSampleContainer props;
     props.m_dwFlags = SAMPLE_FLAG_DISCONTINUITY | SAMPLE_FLAG_TIMEVALID;
-    props.m_dwPictureType = 6;
+    props.m_dwPictureType = kPictureTypeOther;
     props.m_tStart = 100;
     props.m_tStop = 200;
     r.t->Transcode(s.data(), s.data() + s.size(), &props);
@@ -202,10 +202,10 @@ TEST(BoxToNalu, PropertiesAreCopiedOrZero) {
     EXPECT_EQ(r.sink.packets[0].flags, props.m_dwFlags);
     EXPECT_EQ(r.sink.packets[0].start, 100);
     EXPECT_EQ(r.sink.packets[0].stop, 200);
-    EXPECT_EQ(r.sink.packets[0].pictureType, 6u);
+    EXPECT_EQ(r.sink.packets[0].pictureType, kPictureTypeOther);
     EXPECT_EQ(r.sink.packets[1].flags, 0u);
     EXPECT_EQ(r.sink.packets[1].start, 0);
-    EXPECT_EQ(r.sink.packets[1].pictureType, 0u);
+    EXPECT_EQ(r.sink.packets[1].pictureType, kPictureTypeNone);
 }
 
 TEST(ContainsParameterSets, Cases) {

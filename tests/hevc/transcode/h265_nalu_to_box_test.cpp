@@ -96,7 +96,7 @@ Packet Leftover(const Bytes& data) {
     Packet p;
     p.data = data;
     p.length2 = p.length3 = LONG(data.size());
-    p.pictureType = 0;
+    p.pictureType = kPictureTypeNone;
     return p;
 }
 
@@ -225,11 +225,11 @@ TEST(NaluToBox, PictureTypes) {
         DWORD type;
     };
     const TypeCase kCases[] = {
-        {"IDR with I slices: a sync point", kIdrI, 1},
-        {"CRA with I slices: a sync point", kCraI, 1},
-        {"TRAIL_R with I slices: not a sync point", kTrailI, 6},
-        {"P slice", kTrailP, 2},
-        {"B slice", kTrailB, 3},
+        {"IDR with I slices: a sync point", kIdrI, kPictureTypeI},
+        {"CRA with I slices: a sync point", kCraI, kPictureTypeI},
+        {"TRAIL_R with I slices: not a sync point", kTrailI, kPictureTypeOther},
+        {"P slice", kTrailP, kPictureTypeP},
+        {"B slice", kTrailB, kPictureTypeB},
     };
     for (const TypeCase& k : kCases) {
         SCOPED_TRACE(k.name);
@@ -273,7 +273,7 @@ TEST(NaluToBox, InputTimesAndTwoPicturesInOneSample) {
     const Bytes first = AnnexB({kVps, kSps, kPps, kIdrI, kTrailB});
     cMediaSampleContainer props;
     props.m_dwFlags = SAMPLE_FLAG_SYNCPOINT | SAMPLE_FLAG_TIMEVALID;
-    props.m_dwPictureType = 1;
+    props.m_dwPictureType = kPictureTypeI;
     props.m_tStart = 1000;
     props.m_tStop = 401000;
     EXPECT_EQ(t->Transcode(first.data(), first.data() + first.size(), &props), 2);
@@ -290,11 +290,11 @@ TEST(NaluToBox, InputTimesAndTwoPicturesInOneSample) {
     EXPECT_EQ(sink.packets[0].start, 1000);
     EXPECT_EQ(sink.packets[0].stop, 401000);
     EXPECT_EQ(sink.packets[0].flags, SAMPLE_FLAG_SYNCPOINT | SAMPLE_FLAG_TIMEVALID);
-    EXPECT_EQ(sink.packets[0].pictureType, 1u);
+    EXPECT_EQ(sink.packets[0].pictureType, kPictureTypeI);
     EXPECT_EQ(sink.packets[1].start, 401000);
     EXPECT_EQ(sink.packets[1].stop, 801000);
     EXPECT_EQ(sink.packets[1].flags, SAMPLE_FLAG_TIMEVALID);
-    EXPECT_EQ(sink.packets[1].pictureType, 3u);
+    EXPECT_EQ(sink.packets[1].pictureType, kPictureTypeB);
     EXPECT_EQ(sink.packets[2].start, 801000);
     EXPECT_EQ(sink.packets[2].stop, 1201000);
 }
@@ -369,7 +369,7 @@ TEST(NaluToBox, ResetDropsWhatIsAssembledAndKeepsTheParameterSets) {
     feed(Cat({Bytes(cut.end() - 3, cut.end()), AnnexB({kTrailPAfterExtraBits})}));
     t->EndOfStream();
     ASSERT_EQ(sink.packets.size(), 2u);
-    EXPECT_EQ(sink.packets[0].pictureType, 2u);
+    EXPECT_EQ(sink.packets[0].pictureType, kPictureTypeP);
     // After the Reset: the clock starts again at 0, with the same duration.
     EXPECT_EQ(sink.packets[1], Picture(LengthPrefixed({kTrailPAfterExtraBits}), 2, 0));
     // Init starts a new stream: the parameter sets are gone, and the slice is read
@@ -378,7 +378,7 @@ TEST(NaluToBox, ResetDropsWhatIsAssembledAndKeepsTheParameterSets) {
     feed(AnnexB({kTrailPAfterExtraBits}));
     t->EndOfStream();
     ASSERT_EQ(sink.packets.size(), 3u);
-    EXPECT_EQ(sink.packets[2].pictureType, 6u);
+    EXPECT_EQ(sink.packets[2].pictureType, kPictureTypeOther);
 }
 
 TEST(NaluToBox, ResetInEveryState) {
