@@ -158,9 +158,9 @@ TEST(MiniParserWalk, NineBytePpsIsReadFromItsBytes) {
 TEST(MiniParserWalk, NullAndEmptyDataEndFirst) {
     CMiniParserH265 scanner;
     StreamInfo info;
-    EXPECT_EQ(2, scanner.ParseParameterSets(&info, nullptr, 10));
+    EXPECT_EQ(kScanIncomplete, scanner.ParseParameterSets(&info, nullptr, 10));
     const uint8_t byte = 0;
-    EXPECT_EQ(2, scanner.ParseParameterSets(&info, &byte, 0));
+    EXPECT_EQ(kScanIncomplete, scanner.ParseParameterSets(&info, &byte, 0));
 }
 
 void* RefuseAllocation(size_t, size_t) {

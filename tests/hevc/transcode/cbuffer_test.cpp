@@ -204,7 +204,7 @@ TEST(CBuffer, DeliverWithAndWithoutProperties) {
     EXPECT_EQ(sink.packets[1], with);
     // A buffer without a sink delivers nowhere.
     cBuffer lone(4);
-    EXPECT_EQ(lone.Deliver(data.data(), 3, nullptr), 1);
+    EXPECT_EQ(lone.Deliver(data.data(), 3, nullptr), kTranscodeDone);
 }
 
 TEST(CBuffer, FlushAndMoveTo) {
@@ -280,14 +280,14 @@ TEST(H265NaluBuffer, FlushDropsAMalformedSampleAndGoesOn) {
     b.SetSink(&sink);
     const Bytes bad = {0, 0, 0, 2, 0xAA, 0xBB, 1, 2, 3};
     b.Append(bad.data(), int32_t(bad.size()));
-    EXPECT_EQ(b.Flush(), -1);
+    EXPECT_EQ(b.Flush(), kTranscodeFailed);
     EXPECT_TRUE(b.IsEmpty());
     EXPECT_TRUE(sink.packets.empty());
     const Bytes good = {0, 0, 0, 2, 0xAA, 0xBB};
     b.Append(good.data(), int32_t(good.size()));
     b.m_dwPictureType = kPictureTypeI;
     b.m_tStart = 5;
-    EXPECT_EQ(b.Flush(), 1);
+    EXPECT_EQ(b.Flush(), kTranscodeDone);
     ASSERT_EQ(sink.packets.size(), 1u);
     EXPECT_EQ(sink.packets[0].data, Bytes({0, 0, 0, 1, 0xAA, 0xBB}));
     EXPECT_EQ(sink.packets[0].pictureType, kPictureTypeI);

@@ -75,7 +75,8 @@ Converted Convert(const std::string& name, const char* tag) {
         props.m_tStop = s.stop;
         if (s.flags & h265s::kFlagSyncPoint)
             t->OnSyncPoint();
-        EXPECT_EQ(t->Transcode(s.data.data(), s.data.data() + s.data.size(), &props), 1);
+        EXPECT_EQ(t->Transcode(s.data.data(), s.data.data() + s.data.size(), &props),
+                  kTranscodeDone);
         if (sink.packets.size() != i + 1) {
             ADD_FAILURE() << c.label << ": sample " << i << " gave " << sink.packets.size() - i
                           << " output samples";

@@ -113,7 +113,7 @@ TEST(BoxToNalu, WhereTheStoredSetsGo) {
     EXPECT_EQ(r.sink.packets[2].pictureType, kPictureTypeI);
     EXPECT_EQ(r.sink.packets[2].flags, SAMPLE_FLAG_SYNCPOINT);
     EXPECT_EQ(r.sink.packets[3].pictureType, kPictureTypeOther);
-    EXPECT_EQ(r.t->EndOfStream(), 1);
+    EXPECT_EQ(r.t->EndOfStream(), kTranscodeDone);
     EXPECT_EQ(r.sink.packets.size(), 7u);  // nothing held between samples
 }
 

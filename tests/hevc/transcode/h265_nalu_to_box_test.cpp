@@ -276,7 +276,7 @@ TEST(NaluToBox, InputTimesAndTwoPicturesInOneSample) {
     props.m_dwPictureType = kPictureTypeI;
     props.m_tStart = 1000;
     props.m_tStop = 401000;
-    EXPECT_EQ(t->Transcode(first.data(), first.data() + first.size(), &props), 2);
+    EXPECT_EQ(t->Transcode(first.data(), first.data() + first.size(), &props), kTranscodeNothing);
     // The record was taken by the first picture, then zeroed for the second.
     EXPECT_EQ(props.m_dwFlags, 0u);
     EXPECT_EQ(props.m_tStart, 0);
@@ -338,12 +338,14 @@ TEST(NaluToBox, TranscodeWithoutPropertiesOrBytes) {
     Owned<CH265NaluToBoxTranscoder> t;
     t->Init(&sink, 0);
     const Bytes stream = AnnexB({kIdrI});
-    EXPECT_EQ(t->Transcode(stream.data(), stream.data() + stream.size(), nullptr), 2);
-    EXPECT_EQ(t->Transcode(nullptr, nullptr, nullptr), 2);
-    EXPECT_EQ(t->Transcode(stream.data() + 4, stream.data(), nullptr), 2);  // reversed
+    EXPECT_EQ(t->Transcode(stream.data(), stream.data() + stream.size(), nullptr),
+              kTranscodeNothing);
+    EXPECT_EQ(t->Transcode(nullptr, nullptr, nullptr), kTranscodeNothing);
+    EXPECT_EQ(t->Transcode(stream.data() + 4, stream.data(), nullptr),
+              kTranscodeNothing);  // reversed
     EXPECT_EQ(t->SetSequenceHeader(stream.data(), LONG(stream.size())), 1);
     t->OnSyncPoint();
-    EXPECT_EQ(t->EndOfStream(), 1);
+    EXPECT_EQ(t->EndOfStream(), kTranscodeDone);
     ASSERT_EQ(sink.packets.size(), 1u);
     EXPECT_EQ(sink.packets[0], Picture(LengthPrefixed({kIdrI}), 1, 0, 333333));
 }
