@@ -20,23 +20,16 @@
 #include "h265conv/commands.h"
 #include "h265conv/sinks.h"
 #include "h265conv/stream_record.h"
+#include "hevc/config/hvcc_info.h"
+#include "hevc/nal/nal_unit_type.h"
+#include "hevc/nal/start_code.h"
 #include "hevc/transcode/h265_box_to_nalu.h"
 #include "hevc/transcode/h265_nalu_to_box.h"
-#include "hevc/config/hvcc_info.h"
-#include "hevc/nal/start_code.h"
 
 namespace {
 
 constexpr int kRounds = 21;
 constexpr size_t kReportedPiece = 65536;  // the piece size the last line rates to-lp by
-
-// H.265 Table 7-1.
-constexpr unsigned kLastVclNut = 31;
-constexpr unsigned kVpsNut = 32;
-constexpr unsigned kAudNut = 35;
-constexpr unsigned kPrefixSeiNut = 39;
-constexpr unsigned kFirstReservedPrefixNut = 41;
-constexpr unsigned kLastReservedPrefixNut = 44;
 
 using Clock = std::chrono::steady_clock;
 
@@ -96,10 +89,10 @@ std::vector<Piece> PicturePieces(const std::vector<uint8_t>& in) {
     for (const BYTE* unit = FindNaluStartCode(begin, (int32_t)in.size()); unit;
          unit = FindNaluStartCode(unit + 2, (int32_t)(end - unit - 2))) {
         unsigned type = (unit[0] >> 1) & 0x3F;
-        bool firstSlice = type <= kLastVclNut && (unit[2] & 0x80) != 0;
-        bool opensUnit = firstSlice || (type >= kVpsNut && type <= kAudNut) ||
-                         type == kPrefixSeiNut ||
-                         (type >= kFirstReservedPrefixNut && type <= kLastReservedPrefixNut);
+        bool firstSlice = type <= H265Nalu::RSV_VCL31 && (unit[2] & 0x80) != 0;
+        bool opensUnit = firstSlice || (type >= H265Nalu::VPS_NUT && type <= H265Nalu::AUD_NUT) ||
+                         type == H265Nalu::PREFIX_SEI_NUT ||
+                         (type >= H265Nalu::RSV_NVCL41 && type <= H265Nalu::RSV_NVCL44);
         if (opensUnit && hasPicture) {
             const BYTE* cut = unit - 3;
             while (cut > auStart && cut[-1] == 0)
@@ -108,7 +101,7 @@ std::vector<Piece> PicturePieces(const std::vector<uint8_t>& in) {
             auStart = cut;
             hasPicture = false;
         }
-        if (type <= kLastVclNut)
+        if (type <= H265Nalu::RSV_VCL31)
             hasPicture = true;
     }
     if (auStart < end)

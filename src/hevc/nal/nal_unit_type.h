@@ -36,6 +36,7 @@ struct H265Nalu {
         PREFIX_SEI_NUT = 39,
         SUFFIX_SEI_NUT = 40,
         RSV_NVCL41 = 41,
+        RSV_NVCL44 = 44,  // 41 to 44 may open an access unit (H.265 7.4.2.4.4)
         RSV_NVCL47 = 47,
         UNSPEC48 = 48,
         UNSPEC63 = 63,
