@@ -22,8 +22,6 @@ using vt_test::Be16;
 using vt_test::Be32;
 using vt_test::Cat;
 
-// H.265 Table 7-1.
-
 // Appends a start code (00 00 00 01, or 00 00 01 with threeByte), the two-byte NAL unit
 // header of the type (nuh_layer_id 0, nuh_temporal_id_plus1 1) and the payload.
 void AppendUnit(Bytes* out, unsigned type, const Bytes& payload, bool threeByte = false);

@@ -19,8 +19,6 @@ namespace transcoder_test {
 
 using Bytes = std::vector<uint8_t>;
 
-// H.265 Table 7-1.
-
 // One NAL unit of an Annex B stream: from its first header byte to the next start code's
 // first zero byte (trailing zero bytes dropped) or the end.
 struct Unit {
