@@ -30,7 +30,10 @@ int ReplaceNumberPlaceholder(const char* text, char* dst, int size) {
     }
     size_t before = (size_t)(at - text);
     if (room < before + 1) {
-        return 1;  // not even the text before the placeholder fits with its NUL
+        // Not even the text before the placeholder fits: cut it, terminated, as a text
+        // without a placeholder is.
+        CopyBounded(dst, room, text, before);
+        return 1;
     }
     std::memcpy(dst, text, before);
     if (!CopyBounded(dst + before, room - before, kNumber, kNumberLength)) {

@@ -8,8 +8,7 @@ constexpr int kPlaceholderTextSize = 512;
 
 // Copies text into dst (size bytes) with its first "%d" replaced by 2021: 0 when the
 // placeholder was replaced and the whole text fitted, 1 otherwise (no placeholder, or
-// the text cut to fit). dst is always terminated within size when size > 0, and is left
-// untouched when it cannot hold the text before the placeholder.
+// the text cut to fit). dst is always terminated within size when size > 0.
 int ReplaceNumberPlaceholder(const char* text, char* dst, int size);
 
 #ifdef _WIN32

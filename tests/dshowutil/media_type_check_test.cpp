@@ -204,7 +204,7 @@ TEST(MediaTypeCheckTest, ReplaceNumberPlaceholder) {
         const char* text;
         int size;
         int result;
-        const char* out;  // NULL: destination untouched
+        const char* out;
     };
     const Case kCases[] = {
         {"placeholder at the end", "Copyright %d", 64, 0, "Copyright 2021"},
@@ -215,18 +215,15 @@ TEST(MediaTypeCheckTest, ReplaceNumberPlaceholder) {
         {"exactly fits", "a%d", 6, 0, "a2021"},
         {"one byte too small for the rest", "a%db", 6, 1, "a2021"},
         {"one byte too small for the number", "a%d", 5, 1, "a202"},
-        {"no room for the text before", "abcdef%d", 6, 1, nullptr},
+        {"no room for the text before: cut, terminated", "abcdef%d", 6, 1, "abcde"},
+        {"room for one byte: terminated only", "abcdef%d", 1, 1, ""},
         {"room for the text before only", "abcdef%d", 7, 1, "abcdef"},
     };
     for (const Case& c : kCases) {
         char dst[65];
         std::memset(dst, '#', sizeof(dst));
         EXPECT_EQ(c.result, ReplaceNumberPlaceholder(c.text, dst, c.size)) << c.name;
-        if (c.out == nullptr) {
-            EXPECT_EQ(std::string(64, '#'), std::string(dst, 64)) << c.name;
-        } else {
-            EXPECT_STREQ(c.out, dst) << c.name;
-        }
+        EXPECT_STREQ(c.out, dst) << c.name;
         EXPECT_EQ('#', dst[c.size]) << c.name;  // nothing written past the size
     }
 }
