@@ -40,10 +40,13 @@ int64_t NameNumber(const char* name) {
     }
     int64_t n = 0;
     for (const char* p = name; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9' || n > 0xFFFFFFFFLL) {
+        if (*p < '0' || *p > '9') {
             return -1;
         }
         n = n * 10 + (*p - '0');
+        if (n > 0xFFFFFFFFLL) {
+            return -1;  // no DWORD: another program's name, not a list number
+        }
     }
     return n;
 }
@@ -116,12 +119,15 @@ void RegisterWithPlayerLists(const ExtensionRecord& record) {
     // One past the highest, and past any number another program already took in one
     // of the three lists.
     char number[kNumberNameSize];
-    for (int64_t n = scan.highest + 1; n <= 0xFFFFFFFFLL; ++n) {
+    bool found = false;
+    for (int64_t n = scan.highest + 1; n <= 0xFFFFFFFFLL && !found; ++n) {
         std::snprintf(number, sizeof(number), "%lld", (long long)n);
-        if (!ValueExists(kPlayerTypes, number) && !ValueExists(kPlayerDescriptions, number) &&
-            !ValueExists(kPlayerMuiDescriptions, number)) {
-            break;
-        }
+        found = !ValueExists(kPlayerTypes, number) && !ValueExists(kPlayerDescriptions, number) &&
+                !ValueExists(kPlayerMuiDescriptions, number);
+    }
+    // With the largest number taken there is none left to add under.
+    if (!found) {
+        return;
     }
     WriteListValue(kPlayerTypes, number, record.typeList);
     WriteListValue(kPlayerDescriptions, number, record.description);

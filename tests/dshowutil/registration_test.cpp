@@ -194,4 +194,45 @@ TEST_F(RegistrationTest, PlayerListsTakeTheNextFreeNumber) {
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, (std::string(kRuntime) + "\\.vtx3").c_str());
 }
 
+TEST_F(RegistrationTest, PlayerListNumbersBeyondTheLastFreeOneAddNothing) {
+    struct Case {
+        const char* name;
+        const char* taken;      // the list's one value name
+        const char* newNumber;  // NULL: nothing is added to any list
+    };
+    const Case kCases[] = {
+        // 99999999999 is no DWORD, so not a list number: the list counts as empty.
+        {"a name past the largest DWORD", "99999999999", "1"},
+        // 4294967295 = 0xFFFFFFFF: no number is left after it.
+        {"the largest DWORD taken", "4294967295", nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Clean();
+        SetValue(HKEY_LOCAL_MACHINE, kTypes, c.taken, ".ccc");
+        for (const char* list : {kDescriptions, kMuiDescriptions}) {
+            HKEY key;
+            ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, list, 0, nullptr, 0,
+                                                     KEY_ALL_ACCESS, nullptr, &key, nullptr));
+            RegCloseKey(key);
+        }
+        EXPECT_EQ(ERROR_SUCCESS, RegisterFileExtension(kRecords, 1, &kMajor, &kSubtype, &kSource));
+        Values types = ValuesOf(HKEY_LOCAL_MACHINE, kTypes);
+        Values descriptions = ValuesOf(HKEY_LOCAL_MACHINE, kDescriptions);
+        Values mui = ValuesOf(HKEY_LOCAL_MACHINE, kMuiDescriptions);
+        EXPECT_EQ(".ccc", types[c.taken]);
+        if (c.newNumber == nullptr) {
+            EXPECT_EQ(1u, types.size());
+            EXPECT_TRUE(descriptions.empty());
+            EXPECT_TRUE(mui.empty());
+        } else {
+            EXPECT_EQ(2u, types.size());
+            EXPECT_EQ("video/x-vorn;.vtx1", types[c.newNumber]);
+            EXPECT_EQ("Vorn clip", descriptions[c.newNumber]);
+            EXPECT_EQ("@vorn.dll,-101", mui[c.newNumber]);
+            EXPECT_EQ(1u, descriptions.size());
+        }
+    }
+}
+
 }  // namespace
