@@ -29,27 +29,27 @@ CTransformOutputPin* CTransformFilter::NewOutputPin(HRESULT* phr) {
         CTransformOutputPin(TEXT("Transform output pin"), this, phr, L"XForm Out");
 }
 
-CBasePin* CTransformFilter::GetPin(int n) {
+HRESULT CTransformFilter::CreatePins() {
+    HRESULT hr = S_OK;
     if (m_pInput == nullptr) {
-        HRESULT hr = S_OK;
         m_pInput = NewInputPin(&hr);
-        if (m_pInput != nullptr && FAILED(hr)) {
-            delete m_pInput;
-            m_pInput = nullptr;
-        }
     }
-    if (m_pInput != nullptr && m_pOutput == nullptr) {
-        HRESULT hr = S_OK;
+    if (m_pInput != nullptr && SUCCEEDED(hr) && m_pOutput == nullptr) {
         m_pOutput = NewOutputPin(&hr);
-        if (m_pOutput != nullptr && FAILED(hr)) {
-            delete m_pOutput;
-            m_pOutput = nullptr;
-        }
     }
     // Both pins or none.
-    if (m_pOutput == nullptr) {
+    if (m_pInput == nullptr || m_pOutput == nullptr || FAILED(hr)) {
+        delete m_pOutput;
+        m_pOutput = nullptr;
         delete m_pInput;
         m_pInput = nullptr;
+        return FAILED(hr) ? hr : E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+CBasePin* CTransformFilter::GetPin(int n) {
+    if (FAILED(CreatePins())) {
         return nullptr;
     }
     if (n == 0) {
@@ -145,10 +145,11 @@ HRESULT CTransformFilter::CompleteConnect(PIN_DIRECTION /*direction*/, IPin* /*p
     return S_OK;
 }
 
-HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* pSample,
-                                                 IMediaSample** ppOutSample) {
+HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* pSample, IMediaSample** ppOutSample,
+                                                 DWORD clearFlags) {
     *ppOutSample = nullptr;
     const AM_SAMPLE2_PROPERTIES* props = m_pInput->SampleProps();
+    const DWORD copied = props->dwSampleFlags & ~(clearFlags | AM_SAMPLE_TYPECHANGED);
     DWORD flags = m_bSampleSkipped ? AM_GBF_PREVFRAMESKIPPED : 0;
     if (!(props->dwSampleFlags & AM_SAMPLE_SPLICEPOINT)) {
         flags |= AM_GBF_NOTASYNCPOINT;
@@ -171,9 +172,7 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* pSample,
             return hr;
         }
         outProps.dwTypeSpecificFlags = props->dwTypeSpecificFlags;
-        // The output keeps a type change of its own; the input's does not carry over.
-        outProps.dwSampleFlags = (outProps.dwSampleFlags & AM_SAMPLE_TYPECHANGED) |
-                                 (props->dwSampleFlags & ~AM_SAMPLE_TYPECHANGED);
+        outProps.dwSampleFlags = (outProps.dwSampleFlags & AM_SAMPLE_TYPECHANGED) | copied;
         outProps.tStart = props->tStart;
         outProps.tStop = props->tStop;
         outProps.cbData = offsetof(AM_SAMPLE2_PROPERTIES, dwStreamId);
@@ -183,16 +182,16 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* pSample,
             return hr;
         }
     } else {
-        if (props->dwSampleFlags & AM_SAMPLE_TIMEVALID) {
-            out->SetTime(&start, (props->dwSampleFlags & AM_SAMPLE_STOPVALID) ? &stop : nullptr);
+        if (copied & AM_SAMPLE_TIMEVALID) {
+            out->SetTime(&start, (copied & AM_SAMPLE_STOPVALID) ? &stop : nullptr);
         }
-        if (props->dwSampleFlags & AM_SAMPLE_SPLICEPOINT) {
+        if (copied & AM_SAMPLE_SPLICEPOINT) {
             out->SetSyncPoint(TRUE);
         }
-        if (props->dwSampleFlags & AM_SAMPLE_DATADISCONTINUITY) {
+        if (copied & AM_SAMPLE_DATADISCONTINUITY) {
             out->SetDiscontinuity(TRUE);
         }
-        if (props->dwSampleFlags & AM_SAMPLE_PREROLL) {
+        if (copied & AM_SAMPLE_PREROLL) {
             out->SetPreroll(TRUE);
         }
     }
@@ -218,15 +217,19 @@ HRESULT CTransformFilter::Receive(IMediaSample* pSample) {
         return downstream->Receive(pSample);
     }
     VtComPtr<IMediaSample> out;
-    HRESULT hr = InitializeOutputSample(pSample, out.Out());
+    HRESULT hr = InitializeOutputSample(pSample, out.Out(), 0);
     if (FAILED(hr)) {
         return hr;
     }
     hr = Transform(pSample, out.Get());
+    HRESULT delivered = S_OK;
     if (hr == S_OK) {
-        hr = downstream->Receive(out.Get());
+        delivered = downstream->Receive(out.Get());
         m_bSampleSkipped = FALSE;
-    } else if (hr == S_FALSE) {
+    }
+    // Back before the result is judged, which may send end of stream downstream.
+    out.Reset();
+    if (hr == S_FALSE) {
         m_bSampleSkipped = TRUE;
         if (!m_bQualityChanged) {
             NotifyEvent(EC_QUALITY_CHANGE, 0, 0);
@@ -234,7 +237,11 @@ HRESULT CTransformFilter::Receive(IMediaSample* pSample) {
         }
         return S_OK;
     }
-    return hr;
+    return ReceiveResult(hr, delivered);
+}
+
+HRESULT CTransformFilter::ReceiveResult(HRESULT transformed, HRESULT delivered) {
+    return transformed == S_OK ? delivered : transformed;
 }
 
 HRESULT CTransformFilter::EndOfStream() {

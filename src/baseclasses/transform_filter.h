@@ -22,7 +22,7 @@ public:
     // Deletes the pins.
     ~CTransformFilter() override;
 
-    // The pins are made at the first request unless the subclass made them.
+    // The pins are made at the first request unless the subclass made them (CreatePins).
     int GetPinCount() override;
     CBasePin* GetPin(int n) override;
 
@@ -48,10 +48,19 @@ public:
     virtual HRESULT CompleteConnect(PIN_DIRECTION direction, IPin* pReceivePin);
 
     // A sample the input pin has checked: an output buffer from the output pin's
-    // allocator, the input's properties copied to it, Transform, and delivery.
+    // allocator, the input's properties copied to it, Transform, and delivery. A skip
+    // (S_FALSE) answers S_OK; every other outcome is answered by ReceiveResult.
     virtual HRESULT Receive(IMediaSample* pSample);
-    // An output buffer carrying the input sample's properties.
-    virtual HRESULT InitializeOutputSample(IMediaSample* pSample, IMediaSample** ppOutSample);
+    // What Receive answers once the output sample has gone back: transformed is
+    // Transform's result, delivered the downstream pin's answer when transformed is S_OK
+    // (else S_OK). Here: delivered after S_OK, else transformed.
+    virtual HRESULT ReceiveResult(HRESULT transformed, HRESULT delivered);
+    // An output buffer carrying the properties of the sample being received (the input
+    // pin's SampleProps): its times and its sample flags but clearFlags (the input's type
+    // change never carries over; the output keeps one of its own), and pSample's media
+    // times when pSample is not null.
+    virtual HRESULT InitializeOutputSample(IMediaSample* pSample, IMediaSample** ppOutSample,
+                                           DWORD clearFlags);
 
     // Passed on downstream.
     virtual HRESULT EndOfStream();
@@ -68,6 +77,10 @@ protected:
     // The pins GetPin makes at the first request; a subclass makes its own kinds here.
     virtual CTransformInputPin* NewInputPin(HRESULT* phr);
     virtual CTransformOutputPin* NewOutputPin(HRESULT* phr);
+    // Makes the pins that do not exist yet with the two factories: both or none. S_OK, a
+    // pin's failure, or E_OUTOFMEMORY. A subclass's constructor may call it to have its
+    // pins from the start (its own factories are the ones called there).
+    HRESULT CreatePins();
 
     BOOL m_bEOSDelivered = FALSE;
     BOOL m_bSampleSkipped = FALSE;

@@ -20,13 +20,18 @@ REFERENCE_TIME* GetAvgTimePerFramePtr(const AM_MEDIA_TYPE* mt) {
     return reinterpret_cast<REFERENCE_TIME*>(mt->pbFormat + kFrameTimeOffset);
 }
 
-REFERENCE_TIME GetAvgTimePerFrame(const AM_MEDIA_TYPE* mt) {
+REFERENCE_TIME GetStoredAvgTimePerFrame(const AM_MEDIA_TYPE* mt) {
     const REFERENCE_TIME* p = GetAvgTimePerFramePtr(mt);
     if (p == nullptr) {
-        return kDefaultFrameTime;
+        return 0;
     }
     REFERENCE_TIME t;
     std::memcpy(&t, p, sizeof(t));  // blocks from outside need not be 8-byte aligned
+    return t;
+}
+
+REFERENCE_TIME GetAvgTimePerFrame(const AM_MEDIA_TYPE* mt) {
+    const REFERENCE_TIME t = GetStoredAvgTimePerFrame(mt);
     return t == 0 ? kDefaultFrameTime : t;
 }
 

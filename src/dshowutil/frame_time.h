@@ -10,6 +10,9 @@ constexpr double kUnitsPerSecond = 10000000.0;
 // type, no block, or a block that ends before the field does.
 REFERENCE_TIME* GetAvgTimePerFramePtr(const AM_MEDIA_TYPE* mt);
 
+// The stored frame time as it stands, 0 included; 0 for a type without one.
+REFERENCE_TIME GetStoredAvgTimePerFrame(const AM_MEDIA_TYPE* mt);
+
 // The stored frame time; kDefaultFrameTime for a type without one or a stored 0.
 REFERENCE_TIME GetAvgTimePerFrame(const AM_MEDIA_TYPE* mt);
 

@@ -2,15 +2,17 @@
 
 const VideoFormatLayout* FindVideoFormatLayout(const GUID& formattype) {
     static const VideoFormatLayout kVideoInfo = {kVideoInfoHeaderOffset, false, kVideoInfoSize,
-                                                 kVideoInfoSize};
+                                                 kVideoInfoSize, kVideoFormatVideoInfo};
     static const VideoFormatLayout kMpegVideo = {kVideoInfoHeaderOffset, false, kMpeg1VideoInfoSize,
-                                                 kMpeg1SequenceHeaderOffset};
+                                                 kMpeg1SequenceHeaderOffset, kVideoFormatOther};
     static const VideoFormatLayout kGreyVideo = {kVideoInfoHeaderOffset, false,
-                                                 kGreyVideoInfoMinSize, kGreyVideoInfoMinSize};
+                                                 kGreyVideoInfoMinSize, kGreyVideoInfoMinSize,
+                                                 kVideoFormatOther};
     static const VideoFormatLayout kVideoInfo2 = {kVideoInfo2HeaderOffset, true, kVideoInfo2Size,
-                                                  kVideoInfo2Size};
+                                                  kVideoInfo2Size, kVideoFormatVideoInfo2};
     static const VideoFormatLayout kMpeg2Video = {kVideoInfo2HeaderOffset, true,
-                                                  kMpeg2VideoInfoSize, kMpeg2SequenceHeaderOffset};
+                                                  kMpeg2VideoInfoSize, kMpeg2SequenceHeaderOffset,
+                                                  kVideoFormatMpeg2Video};
     if (formattype == FORMAT_VideoInfo) {
         return &kVideoInfo;
     }
@@ -31,6 +33,12 @@ const VideoFormatLayout* FindVideoFormatLayout(const GUID& formattype) {
 
 bool IsVideoFormatType(const GUID* formattype) {
     return FindVideoFormatLayout(*formattype) != nullptr;
+}
+
+VideoFormatKind GetVideoFormatKind(const GUID* formattype) {
+    const VideoFormatLayout* layout =
+        formattype != nullptr ? FindVideoFormatLayout(*formattype) : nullptr;
+    return layout != nullptr ? layout->kind : kVideoFormatOther;
 }
 
 BITMAPINFOHEADER* GetBitmapInfoHeader(const AM_MEDIA_TYPE* mt) {

@@ -17,6 +17,15 @@ constexpr ULONG kGreyVideoInfoMinSize = 144;
 // Grey-video headers may run past 40 bytes; bytes 40 to 83 describe the picture.
 constexpr ULONG kGreyHeaderCompareEnd = 84;
 
+// The three layouts that keep codec data behind the bitmap header; MPEG1VIDEOINFO, grey
+// video and every other format type are kVideoFormatOther.
+enum VideoFormatKind : int {
+    kVideoFormatOther = 0,
+    kVideoFormatVideoInfo = 1,   // FORMAT_VideoInfo
+    kVideoFormatVideoInfo2 = 2,  // FORMAT_VideoInfo2
+    kVideoFormatMpeg2Video = 3,  // FORMAT_MPEG2Video
+};
+
 // One row of the layout table: header-first blocks (VIDEOINFOHEADER, MPEG1VIDEOINFO,
 // grey video) take the picture aspect from the header, aspect-carrying blocks
 // (VIDEOINFOHEADER2, MPEG2VIDEOINFO) from dwPictAspectRatioX/Y.
@@ -25,12 +34,16 @@ struct VideoFormatLayout {
     bool carriesAspect;
     ULONG pictureInfoMinSize;   // GetFormatPictureInfo
     ULONG bitmapHeaderMinSize;  // GetBitmapInfoHeader
+    VideoFormatKind kind;
 };
 
 // The layout of a video format type; NULL for any other format type.
 const VideoFormatLayout* FindVideoFormatLayout(const GUID& formattype);
 
 bool IsVideoFormatType(const GUID* formattype);
+
+// The kind of a format type GUID; kVideoFormatOther for null.
+VideoFormatKind GetVideoFormatKind(const GUID* formattype);
 
 // The BITMAPINFOHEADER inside the block of a video media type, or NULL: another
 // format type, no block, or a block below the format type's minimum.

@@ -47,6 +47,10 @@ void TraceVPrintf(const char* format, va_list args) VT_PRINTF_FORMAT(1, 0);
 void TraceAlways(const char* format, ...) VT_PRINTF_FORMAT(1, 2);
 // As TracePrintf, then the shared writer writes its pending text at once.
 void TraceFlush(const char* format, ...) VT_PRINTF_FORMAT(1, 2);
+// The calling line and file, for the calls that name where they are made:
+// TraceError("text", VT_TRACE_HERE), TraceHResult(hr, VT_TRACE_HERE).
+#define VT_TRACE_HERE __LINE__, __FILE__
+
 void TraceError(const char* message, int line, const char* file);
 // Returns hr, traced or not, so that a caller can return it in one statement.
 HRESULT TraceHResult(HRESULT hr, int line, const char* file);

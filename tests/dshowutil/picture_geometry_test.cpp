@@ -247,26 +247,29 @@ TEST(PictureGeometryTest, FrameTime) {
         CMediaType mt;
         bool hasField;
         REFERENCE_TIME time;
+        REFERENCE_TIME stored;  // as the block holds it; 0 without the field
     };
     Case cases[] = {
         {"VIDEOINFOHEADER 25 fps",
-         fb::Type(FORMAT_VideoInfo, fb::Of(fb::VideoInfo(16, 16, 16, fb::kYuy2))), true, 400000},
-        {"stored 0 taken as the default", fb::Type(FORMAT_VideoInfo, fb::Of(v)), true, 333333},
+         fb::Type(FORMAT_VideoInfo, fb::Of(fb::VideoInfo(16, 16, 16, fb::kYuy2))), true, 400000,
+         400000},
+        {"stored 0 taken as the default", fb::Type(FORMAT_VideoInfo, fb::Of(v)), true, 333333, 0},
         {"MPEG2VIDEOINFO",
          fb::Type(FORMAT_MPEG2Video, fb::Mpeg2(fb::VideoInfo2(16, 16, 16, fb::kYuy2, 1, 1), 0, {})),
-         true, 400000},
+         true, 400000, 400000},
         {"block of 48 bytes holds the field",
          fb::Type(FORMAT_VideoInfo, fb::Prefix(fb::VideoInfo(16, 16, 16, fb::kYuy2), 48)), true,
-         400000},
+         400000, 400000},
         {"block of 47 bytes does not",
          fb::Type(FORMAT_VideoInfo, fb::Prefix(fb::VideoInfo(16, 16, 16, fb::kYuy2), 47)), false,
-         333333},
-        {"audio", fb::Type(FORMAT_WaveFormatEx, Bytes(88, 0)), false, 333333},
-        {"no block", fb::Type(FORMAT_VideoInfo2, {}), false, 333333},
+         333333, 0},
+        {"audio", fb::Type(FORMAT_WaveFormatEx, Bytes(88, 0)), false, 333333, 0},
+        {"no block", fb::Type(FORMAT_VideoInfo2, {}), false, 333333, 0},
     };
     for (Case& c : cases) {
         EXPECT_EQ(c.hasField, GetAvgTimePerFramePtr(&c.mt) != nullptr) << c.name;
         EXPECT_EQ(c.time, GetAvgTimePerFrame(&c.mt)) << c.name;
+        EXPECT_EQ(c.stored, GetStoredAvgTimePerFrame(&c.mt)) << c.name;
         EXPECT_DOUBLE_EQ(10000000.0 / c.time, GetFrameRate(&c.mt)) << c.name;
         EXPECT_EQ(c.hasField ? S_OK : VFW_E_INVALID_MEDIA_TYPE, SetAvgTimePerFrame(&c.mt, 417083))
             << c.name;

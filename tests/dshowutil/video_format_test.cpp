@@ -51,6 +51,17 @@ TEST(VideoFormatTest, GetBitmapInfoHeaderMinimums) {
     none.cbFormat = 0;
 }
 
+// Only the three layouts with codec data behind the header have a kind of their own.
+TEST(VideoFormatTest, KindByFormatType) {
+    EXPECT_EQ(kVideoFormatVideoInfo, GetVideoFormatKind(&FORMAT_VideoInfo));
+    EXPECT_EQ(kVideoFormatVideoInfo2, GetVideoFormatKind(&FORMAT_VideoInfo2));
+    EXPECT_EQ(kVideoFormatMpeg2Video, GetVideoFormatKind(&FORMAT_MPEG2Video));
+    EXPECT_EQ(kVideoFormatOther, GetVideoFormatKind(&FORMAT_MPEGVideo));
+    EXPECT_EQ(kVideoFormatOther, GetVideoFormatKind(&FORMAT_VGRYVideoInfo));
+    EXPECT_EQ(kVideoFormatOther, GetVideoFormatKind(&FORMAT_WaveFormatEx));
+    EXPECT_EQ(kVideoFormatOther, GetVideoFormatKind(nullptr));
+}
+
 TEST(VideoFormatTest, GetFormatPictureInfo) {
     VIDEOINFOHEADER2 v2 = fb::VideoInfo2(720, -576, 16, fb::kYuy2, 16, 9);
     v2.rcSource = RECT{8, 0, 712, 576};

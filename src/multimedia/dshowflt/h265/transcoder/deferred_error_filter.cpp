@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "baseclasses/com_ptr.h"
 #include "baseclasses/transform_input_pin.h"
 #include "multimedia/dshowflt/h265/transcoder/deferred_error_output_pin.h"
 #include "trace/trace.h"
@@ -16,28 +15,15 @@ CTransformOutputPin* CDeferredErrorFilter::NewOutputPin(HRESULT* phr) {
 }
 
 HRESULT CDeferredErrorFilter::SetError(HRESULT hr) {
-    m_hrError = hr;
-    return hr != S_OK ? E_ABORTED_BY_DOWNSTREAM_FILTER : S_OK;
+    return m_errors.SetError(hr);
 }
 
 HRESULT CDeferredErrorFilter::SetAbortError(HRESULT hr) {
-    m_hrAbortError = hr;
-    return hr != S_OK ? E_ABORTED_BY_THIS_FILTER : S_OK;
+    return m_errors.SetAbortError(hr);
 }
 
 HRESULT CDeferredErrorFilter::OnError(HRESULT hr) {
-    if (m_hrError != S_OK) {
-        const HRESULT stored = m_hrError;
-        ClearErrors();
-        return stored;
-    }
-    if (m_hrAbortError != S_OK) {
-        const HRESULT stored = m_hrAbortError;
-        ClearErrors();
-        NotifyGraphOfError(stored);
-        return stored;
-    }
-    return hr;
+    return m_errors.Judge(hr, [this](HRESULT failure) { NotifyGraphOfError(failure); });
 }
 
 HRESULT CDeferredErrorFilter::NotifyGraphOfFilterError(HRESULT hr) {
@@ -64,51 +50,21 @@ HRESULT CDeferredErrorFilter::NotifyGraphOfError(HRESULT hr) {
 }
 
 void CDeferredErrorFilter::ClearErrors() {
-    m_hrError = S_OK;
-    m_hrAbortError = S_OK;
+    m_errors.Clear();
 }
 
 void CDeferredErrorFilter::EnableGraphErrorNotification(BOOL enable) {
     m_bNotifyGraphOfError = enable;
 }
 
-HRESULT CDeferredErrorFilter::Receive(IMediaSample* pSample) {
-    const AM_SAMPLE2_PROPERTIES* props = m_pInput->SampleProps();
-    IMemInputPin* downstream = m_pOutput->ConnectedInput();
-    if (downstream == nullptr) {
-        return VFW_E_NOT_CONNECTED;
+HRESULT CDeferredErrorFilter::ReceiveResult(HRESULT transformed, HRESULT delivered) {
+    if (FAILED(transformed)) {
+        SetAbortError(transformed);
+        return OnError(transformed);
     }
-    if (props->dwStreamId != AM_STREAM_MEDIA) {
-        return downstream->Receive(pSample);
-    }
-    VtComPtr<IMediaSample> out;
-    HRESULT hr = InitializeOutputSample(pSample, out.Out());
-    if (FAILED(hr)) {
-        return hr;
-    }
-    hr = Transform(pSample, out.Get());
-    if (FAILED(hr)) {
-        SetAbortError(hr);
-        // The sample goes back before end of stream goes downstream.
-        out.Reset();
-        return OnError(hr);
-    }
-    if (hr == S_OK) {
-        const HRESULT delivered = downstream->Receive(out.Get());
-        m_bSampleSkipped = FALSE;
-        out.Reset();
+    if (transformed == S_OK)
         return OnError(SetError(delivered));
-    }
-    out.Reset();
-    if (hr == S_FALSE) {
-        m_bSampleSkipped = TRUE;
-        if (!m_bQualityChanged) {
-            NotifyEvent(EC_QUALITY_CHANGE, 0, 0);
-            m_bQualityChanged = TRUE;
-        }
-        return S_OK;
-    }
-    return OnError(hr);
+    return OnError(transformed);
 }
 
 HRESULT CDeferredErrorFilter::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop,

@@ -7,11 +7,7 @@
 #pragma once
 
 #include "baseclasses/transform_filter.h"
-
-// The markers SetError and SetAbortError answer for a stored error; OnError swaps
-// them for the stored code, so neither leaves Receive.
-constexpr HRESULT E_ABORTED_BY_THIS_FILTER = static_cast<HRESULT>(0xFEDCBA97);
-constexpr HRESULT E_ABORTED_BY_DOWNSTREAM_FILTER = static_cast<HRESULT>(0xFEDCBA98);
+#include "multimedia/dshowflt/h265/transcoder/deferred_errors.h"
 
 class CDeferredErrorFilter : public CTransformFilter {
 public:
@@ -31,9 +27,9 @@ public:
     void ClearErrors();
     void EnableGraphErrorNotification(BOOL enable);
 
-    // The sample goes through Transform and downstream; the results are judged by
-    // OnError.
-    HRESULT Receive(IMediaSample* pSample) override;
+    // Receive's outcome judged by OnError: a failed Transform is stored as this filter's
+    // error, a delivery's result as the downstream filter's.
+    HRESULT ReceiveResult(HRESULT transformed, HRESULT delivered) override;
     // A new segment starts with no stored error.
     HRESULT NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
     HRESULT StartStreaming() override;
@@ -46,7 +42,6 @@ protected:
     // line and EC_ERRORABORT (hr, 0) to the graph's event sink. Answers hr.
     HRESULT NotifyGraphOfFilterError(HRESULT hr);
 
-    HRESULT m_hrError = S_OK;       // the downstream filter's
-    HRESULT m_hrAbortError = S_OK;  // this filter's, which aborts the graph
+    CDeferredErrors m_errors;
     BOOL m_bNotifyGraphOfError = TRUE;
 };

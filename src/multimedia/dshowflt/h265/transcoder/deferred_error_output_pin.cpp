@@ -8,35 +8,23 @@ CDeferredErrorOutputPin::CDeferredErrorOutputPin(const TCHAR* objectName,
     : CTransformOutputPin(objectName, filter, phr, pinName), m_pErrorFilter(filter) {}
 
 HRESULT CDeferredErrorOutputPin::SetError(HRESULT hr) {
-    m_hrError = hr;
-    return hr != S_OK ? E_ABORTED_BY_DOWNSTREAM_FILTER : S_OK;
+    return m_errors.SetError(hr);
 }
 
 HRESULT CDeferredErrorOutputPin::SetAbortError(HRESULT hr) {
-    m_hrAbortError = hr;
-    return hr != S_OK ? E_ABORTED_BY_THIS_FILTER : S_OK;
+    return m_errors.SetAbortError(hr);
 }
 
 HRESULT CDeferredErrorOutputPin::OnError(HRESULT hr) {
-    if (m_hrError != S_OK) {
-        const HRESULT stored = m_hrError;
-        ClearErrors();
-        return stored;
-    }
-    if (m_hrAbortError != S_OK) {
-        const HRESULT stored = m_hrAbortError;
-        ClearErrors();
+    return m_errors.Judge(hr, [this](HRESULT failure) {
         if (m_pErrorFilter != nullptr) {
             // Always written, whatever the trace switches say.
             OutputDebugStringA("\nCBaseOutputPin::OnError - calling NotifyGraphOnError");
-            m_pErrorFilter->NotifyGraphOfError(stored);
+            m_pErrorFilter->NotifyGraphOfError(failure);
         }
-        return stored;
-    }
-    return hr;
+    });
 }
 
 void CDeferredErrorOutputPin::ClearErrors() {
-    m_hrError = S_OK;
-    m_hrAbortError = S_OK;
+    m_errors.Clear();
 }

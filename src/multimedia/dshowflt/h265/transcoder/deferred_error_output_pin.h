@@ -4,6 +4,7 @@
 #pragma once
 
 #include "baseclasses/transform_output_pin.h"
+#include "multimedia/dshowflt/h265/transcoder/deferred_errors.h"
 
 class CDeferredErrorFilter;
 
@@ -19,6 +20,5 @@ public:
 
 protected:
     CDeferredErrorFilter* const m_pErrorFilter;
-    HRESULT m_hrError = S_OK;
-    HRESULT m_hrAbortError = S_OK;
+    CDeferredErrors m_errors;
 };

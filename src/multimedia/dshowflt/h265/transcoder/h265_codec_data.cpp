@@ -43,18 +43,6 @@ HRESULT Fail(HRESULT hr, const BYTE** data, DWORD* length) {
 
 }  // namespace
 
-VideoFormatKind GetVideoFormatKind(const GUID* formattype) {
-    if (!formattype)
-        return kVideoFormatOther;
-    if (*formattype == FORMAT_VideoInfo)
-        return kVideoFormatVideoInfo;
-    if (*formattype == FORMAT_VideoInfo2)
-        return kVideoFormatVideoInfo2;
-    if (*formattype == FORMAT_MPEG2Video)
-        return kVideoFormatMpeg2Video;
-    return kVideoFormatOther;
-}
-
 HRESULT GetFormatExtraData(const AM_MEDIA_TYPE* mt, const BYTE** data, DWORD* length) {
     if (!data || !length) {
         if (data)

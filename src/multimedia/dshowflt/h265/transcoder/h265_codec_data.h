@@ -5,16 +5,6 @@
 #include "platform/dshow_guids.h"
 #include "platform/vt_platform.h"
 
-enum VideoFormatKind : int {
-    kVideoFormatOther = 0,
-    kVideoFormatVideoInfo = 1,   // FORMAT_VideoInfo
-    kVideoFormatVideoInfo2 = 2,  // FORMAT_VideoInfo2
-    kVideoFormatMpeg2Video = 3,  // FORMAT_MPEG2Video
-};
-
-// The kind of a format type GUID; kVideoFormatOther for null.
-VideoFormatKind GetVideoFormatKind(const GUID* formattype);
-
 // The codec data of a video format block, pointing into the block:
 //   FORMAT_VideoInfo   at least 88 bytes, biSize - 40 bytes from byte 88;
 //   FORMAT_VideoInfo2  at least 112 bytes, biSize - 40 bytes from byte 112;

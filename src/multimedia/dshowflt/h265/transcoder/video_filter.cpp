@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <cstddef>
 #include <cstring>
 #include <new>
 
 #include "baseclasses/com_ptr.h"
 #include "baseclasses/transform_input_pin.h"
 #include "buffers/buffer.h"
+#include "dshowutil/frame_time.h"
 #include "dshowutil/reconnect_downstream.h"
 #include "dshowutil/video_format.h"
 #include "hevc/transcode/h265_box_to_nalu.h"
@@ -28,23 +28,9 @@ constexpr long long kMinOutputBufferBytes = 200;
 constexpr long long kMaxPictureFigureBytes = 64LL << 20;
 constexpr long long kMaxBufferBytes = 0x7FFFFFFF;  // ALLOCATOR_PROPERTIES::cbBuffer is a LONG
 constexpr LONG kOutputBufferCount = 1;
-// AvgTimePerFrame sits at byte 40 of VIDEOINFOHEADER, VIDEOINFOHEADER2 and
-// MPEG2VIDEOINFO alike.
-constexpr ULONG kAvgTimePerFrameOffset = 40;
 
 bool IsAnnexBType(const CMediaType& mt) {
     return IsH265Subtype(mt.Subtype());
-}
-
-// The input's frame duration, 0 when its block does not hold one.
-REFERENCE_TIME GetAvgTimePerFrame(const CMediaType& mt) {
-    if (GetVideoFormatKind(mt.FormatType()) == kVideoFormatOther || mt.pbFormat == nullptr ||
-        mt.cbFormat < kAvgTimePerFrameOffset + sizeof(REFERENCE_TIME)) {
-        return 0;
-    }
-    REFERENCE_TIME duration = 0;
-    std::memcpy(&duration, mt.pbFormat + kAvgTimePerFrameOffset, sizeof(duration));
-    return duration;
 }
 
 // The NAL length size of a length-prefixed type's record; 0 when it has no record
@@ -112,38 +98,34 @@ CVideoFilter::CVideoFilter(const TCHAR* name, IUnknown* outer, HRESULT* phr)
     : CDeferredErrorFilter(name, outer, CLSID_H265Transcoder),
       CQDVXCmnImp(nullptr),
       CPersistStream(outer, phr) {
-    HRESULT hr = S_OK;
-    m_pInput = new (std::nothrow) CTransformInputPin(TEXT("Input"), this, &hr, L"Input");
-    if (m_pInput != nullptr && SUCCEEDED(hr)) {
-        m_pOutput = new (std::nothrow) CVideoFilterOutputPin(TEXT("Output"), this, &hr, L"Output");
-    }
-    if (m_pInput == nullptr || m_pOutput == nullptr || FAILED(hr)) {
-        delete m_pOutput;
-        m_pOutput = nullptr;
-        delete m_pInput;
-        m_pInput = nullptr;
-        if (SUCCEEDED(hr))
-            hr = E_OUTOFMEMORY;
-    }
+    const HRESULT hr = CreatePins();
     if (phr != nullptr && FAILED(hr))
         *phr = hr;
 }
 
 CVideoFilter::~CVideoFilter() = default;
 
+CTransformInputPin* CVideoFilter::NewInputPin(HRESULT* phr) {
+    return new (std::nothrow) CTransformInputPin(TEXT("Input"), this, phr, L"Input");
+}
+
+CTransformOutputPin* CVideoFilter::NewOutputPin(HRESULT* phr) {
+    return new (std::nothrow) CVideoFilterOutputPin(TEXT("Output"), this, phr, L"Output");
+}
+
 HRESULT CVideoFilter::CheckInputType(const CMediaType* mtIn) {
     if (mtIn == nullptr)
         return E_POINTER;
     if (GetVideoFormatKind(mtIn->FormatType()) == kVideoFormatOther) {
-        TraceError(" Not Expected Input Format", __LINE__, __FILE__);
+        TraceError(" Not Expected Input Format", VT_TRACE_HERE);
         return E_INVALIDARG;
     }
     if (!IsEqualGUID(*mtIn->Type(), MEDIATYPE_Video)) {
-        TraceError("!IsEqualGUID( *mtIn->Type(), MEDIATYPE_Video )", __LINE__, __FILE__);
+        TraceError("!IsEqualGUID( *mtIn->Type(), MEDIATYPE_Video )", VT_TRACE_HERE);
         return E_INVALIDARG;
     }
     if (!IsH265Subtype(mtIn->Subtype()) && !IsBoxSubtype(mtIn->Subtype())) {
-        TraceError("Not MEDIASUBTYPE_h265/MEDIASUBTYPE_hvc1", __LINE__, __FILE__);
+        TraceError("Not MEDIASUBTYPE_h265/MEDIASUBTYPE_hvc1", VT_TRACE_HERE);
         return E_INVALIDARG;
     }
     // The transcoder reads 4-byte length fields only; a stream with other lengths
@@ -152,11 +134,11 @@ HRESULT CVideoFilter::CheckInputType(const CMediaType* mtIn) {
         const BYTE nalLengthSize = RecordNalLengthSize(*mtIn);
         // Without a record the length size is unknown (ISO/IEC 14496-15 8.3.3.1).
         if (nalLengthSize == 0) {
-            TraceError("hvcC record cannot be read", __LINE__, __FILE__);
+            TraceError("hvcC record cannot be read", VT_TRACE_HERE);
             return E_INVALIDARG;
         }
         if (nalLengthSize != kTranscoderNalLengthSize) {
-            TraceError("NAL length size not 4", __LINE__, __FILE__);
+            TraceError("NAL length size not 4", VT_TRACE_HERE);
             return E_INVALIDARG;
         }
     }
@@ -167,7 +149,7 @@ HRESULT CVideoFilter::CheckTransform(const CMediaType* mtIn, const CMediaType* m
     if (mtIn == nullptr || mtOut == nullptr)
         return E_POINTER;
     if (!IsEqualGUID(*mtOut->Type(), MEDIATYPE_Video)) {
-        TraceError("!IsEqualGUID( *mtOut->Type(), MEDIATYPE_Video )", __LINE__, __FILE__);
+        TraceError("!IsEqualGUID( *mtOut->Type(), MEDIATYPE_Video )", VT_TRACE_HERE);
         return E_INVALIDARG;
     }
     if (IsEqualGUID(*mtIn->Subtype(), *mtOut->Subtype()))
@@ -175,16 +157,16 @@ HRESULT CVideoFilter::CheckTransform(const CMediaType* mtIn, const CMediaType* m
     if (IsH265Subtype(mtIn->Subtype())) {
         if (IsBoxSubtype(mtOut->Subtype()))
             return S_OK;
-        TraceError("Not ISOMEDIATYPE_hev1", __LINE__, __FILE__);
+        TraceError("Not ISOMEDIATYPE_hev1", VT_TRACE_HERE);
         return E_INVALIDARG;
     }
     if (IsBoxSubtype(mtIn->Subtype())) {
         if (IsH265Subtype(mtOut->Subtype()))
             return S_OK;
-        TraceError("Not MEDIASUBTYPE_h265", __LINE__, __FILE__);
+        TraceError("Not MEDIASUBTYPE_h265", VT_TRACE_HERE);
         return E_INVALIDARG;
     }
-    TraceError("Invalid Input Subtype", __LINE__, __FILE__);
+    TraceError("Invalid Input Subtype", VT_TRACE_HERE);
     return E_INVALIDARG;
 }
 
@@ -192,11 +174,11 @@ HRESULT CVideoFilter::GetMediaType(int position, CMediaType* pMediaType) {
     if (pMediaType == nullptr)
         return E_POINTER;
     if (m_pInput == nullptr || !m_pInput->IsConnected()) {
-        TraceError("FALSE == m_pInput->IsConnected()", __LINE__, __FILE__);
+        TraceError("FALSE == m_pInput->IsConnected()", VT_TRACE_HERE);
         return E_UNEXPECTED;
     }
     if (position < 0) {
-        TraceError("iPosition < 0", __LINE__, __FILE__);
+        TraceError("iPosition < 0", VT_TRACE_HERE);
         return E_INVALIDARG;
     }
     const CMediaType& input = m_pInput->CurrentMediaType();
@@ -237,11 +219,11 @@ HRESULT CVideoFilter::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROP
         return E_POINTER;
     if (m_pInput == nullptr || !m_pInput->IsConnected() ||
         !IsEqualGUID(*m_pInput->CurrentMediaType().Type(), MEDIATYPE_Video)) {
-        return TraceHResult(E_UNEXPECTED, __LINE__, __FILE__);
+        return TraceHResult(E_UNEXPECTED, VT_TRACE_HERE);
     }
     const BITMAPINFOHEADER* header = GetBitmapInfoHeader(&m_pOutput->CurrentMediaType());
     if (header == nullptr)
-        return TraceHResult(E_UNEXPECTED, __LINE__, __FILE__);
+        return TraceHResult(E_UNEXPECTED, VT_TRACE_HERE);
     // A unit never outgrows the largest input sample with the parameter sets in front of
     // it in the length-prefixed direction; an Annex B picture may span several samples,
     // which the picture figure covers.
@@ -252,15 +234,15 @@ HRESULT CVideoFilter::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROP
     const long long size =
         std::max({PictureFigure(*header), InputBufferBytes() + setsLength, kMinOutputBufferBytes});
     if (size > kMaxBufferBytes)
-        return TraceHResult(E_UNEXPECTED, __LINE__, __FILE__);
+        return TraceHResult(E_UNEXPECTED, VT_TRACE_HERE);
     pprop->cBuffers = kOutputBufferCount;
     pprop->cbBuffer = static_cast<LONG>(size);
     ALLOCATOR_PROPERTIES actual = {};
     HRESULT hr = pAllocator->SetProperties(pprop, &actual);
     if (FAILED(hr))
-        return TraceHResult(hr, __LINE__, __FILE__);
+        return TraceHResult(hr, VT_TRACE_HERE);
     if (actual.cBuffers < pprop->cBuffers || actual.cbBuffer < pprop->cbBuffer) {
-        return TraceHResult(E_FAIL, __LINE__, __FILE__);
+        return TraceHResult(E_FAIL, VT_TRACE_HERE);
     }
     return S_OK;
 }
@@ -298,7 +280,8 @@ HRESULT CVideoFilter::SetUpTranscoder() {
     }
     if (!transcoder)
         return E_OUTOFMEMORY;
-    transcoder->Init(this, GetAvgTimePerFrame(input));
+    // The input's frame duration, 0 when its block does not hold one.
+    transcoder->Init(this, GetStoredAvgTimePerFrame(&input));
     if (!annexB)
         SupplySequenceHeader(transcoder.get());
     m_pTranscoder = std::move(transcoder);
@@ -345,7 +328,7 @@ HRESULT CVideoFilter::Receive(IMediaSample* pSample) {
     const LONG length = pSample->GetActualDataLength();
     // A sample whose bytes cannot be read is refused rather than taken as empty.
     if (FAILED(hr) || data == nullptr || length < 0 || length > pSample->GetSize()) {
-        return TraceHResult(FAILED(hr) ? hr : E_UNEXPECTED, __LINE__, __FILE__);
+        return TraceHResult(FAILED(hr) ? hr : E_UNEXPECTED, VT_TRACE_HERE);
     }
     if (sync)
         m_pTranscoder->OnSyncPoint();
@@ -360,7 +343,7 @@ HRESULT CVideoFilter::EndOfStream() {
     TracePrintf("\n EndOfStream() ");
     if (m_pTranscoder) {
         m_pTranscoder->EndOfStream();
-        const bool aborting = m_hrError == S_OK && m_hrAbortError != S_OK;
+        const bool aborting = m_errors.Error() == S_OK && m_errors.AbortError() != S_OK;
         const HRESULT hr = OnError(S_OK);
         // The abort has sent end of stream downstream already.
         if (aborting)
@@ -392,59 +375,13 @@ HRESULT CVideoFilter::Transform(IMediaSample* pIn, IMediaSample* pOut) {
     if (SUCCEEDED(hr))
         hr = pOut->GetPointer(&dst);
     if (FAILED(hr))
-        return TraceHResult(hr, __LINE__, __FILE__);
+        return TraceHResult(hr, VT_TRACE_HERE);
     const LONG length = pIn->GetActualDataLength();
     if (length < 0 || length > pOut->GetSize()) {
-        return TraceHResult(E_UNEXPECTED, __LINE__, __FILE__);
+        return TraceHResult(E_UNEXPECTED, VT_TRACE_HERE);
     }
     std::memcpy(dst, src, static_cast<size_t>(length));
     return pOut->SetActualDataLength(length);
-}
-
-HRESULT CVideoFilter::InitializeTranscodedSample(IMediaSample** out) {
-    *out = nullptr;
-    const AM_SAMPLE2_PROPERTIES* props = m_pInput->SampleProps();
-    DWORD flags = m_bSampleSkipped ? AM_GBF_PREVFRAMESKIPPED : 0;
-    if (!(props->dwSampleFlags & AM_SAMPLE_SPLICEPOINT))
-        flags |= AM_GBF_NOTASYNCPOINT;
-    REFERENCE_TIME start = props->tStart;
-    REFERENCE_TIME stop = props->tStop;
-    VtComPtr<IMediaSample> sample;
-    HRESULT hr = m_pOutput->GetDeliveryBuffer(
-        sample.Out(), (props->dwSampleFlags & AM_SAMPLE_TIMEVALID) ? &start : nullptr,
-        (props->dwSampleFlags & AM_SAMPLE_STOPVALID) ? &stop : nullptr, flags);
-    if (FAILED(hr))
-        return TraceHResult(hr, __LINE__, __FILE__);
-    VtComPtr<IMediaSample2> sample2;
-    if (SUCCEEDED(sample->QueryInterface(IID_IMediaSample2, sample2.OutVoid()))) {
-        AM_SAMPLE2_PROPERTIES outProps;
-        hr = sample2->GetProperties(offsetof(AM_SAMPLE2_PROPERTIES, tStart),
-                                    reinterpret_cast<BYTE*>(&outProps));
-        if (FAILED(hr))
-            return hr;
-        outProps.dwTypeSpecificFlags = props->dwTypeSpecificFlags;
-        // A transcoded unit is not where the input's discontinuity or type change was.
-        outProps.dwSampleFlags =
-            (outProps.dwSampleFlags & AM_SAMPLE_TYPECHANGED) |
-            (props->dwSampleFlags & ~(AM_SAMPLE_DATADISCONTINUITY | AM_SAMPLE_TYPECHANGED));
-        outProps.tStart = props->tStart;
-        outProps.tStop = props->tStop;
-        outProps.cbData = offsetof(AM_SAMPLE2_PROPERTIES, dwStreamId);
-        hr = sample2->SetProperties(offsetof(AM_SAMPLE2_PROPERTIES, dwStreamId),
-                                    reinterpret_cast<BYTE*>(&outProps));
-        if (FAILED(hr))
-            return hr;
-    } else {
-        if (props->dwSampleFlags & AM_SAMPLE_TIMEVALID) {
-            sample->SetTime(&start, (props->dwSampleFlags & AM_SAMPLE_STOPVALID) ? &stop : nullptr);
-        }
-        if (props->dwSampleFlags & AM_SAMPLE_SPLICEPOINT)
-            sample->SetSyncPoint(TRUE);
-    }
-    if (props->dwSampleFlags & AM_SAMPLE_DATADISCONTINUITY)
-        m_bSampleSkipped = FALSE;
-    *out = sample.Detach();
-    return S_OK;
 }
 
 HRESULT CVideoFilter::WritePacket(DWORD /*stream*/, const BYTE* data, LONG length,
@@ -454,27 +391,30 @@ HRESULT CVideoFilter::WritePacket(DWORD /*stream*/, const BYTE* data, LONG lengt
     if (downstream == nullptr)
         return VFW_E_NOT_CONNECTED;
     if (length < 0 || (length > 0 && data == nullptr)) {
-        return TraceHResult(E_INVALIDARG, __LINE__, __FILE__);
+        return TraceHResult(E_INVALIDARG, VT_TRACE_HERE);
     }
     // Once the graph is being aborted nothing more goes downstream but end of stream.
-    if (m_hrAbortError != S_OK)
-        return m_hrAbortError;
+    if (m_errors.AbortError() != S_OK)
+        return m_errors.AbortError();
+    // The properties of the input sample being received (at end of stream, of the last
+    // one), without its discontinuity: a transcoded unit does not start where the input's
+    // gap was. No media times.
     VtComPtr<IMediaSample> sample;
-    HRESULT hr = InitializeTranscodedSample(sample.Out());
+    HRESULT hr = InitializeOutputSample(nullptr, sample.Out(), AM_SAMPLE_DATADISCONTINUITY);
     if (FAILED(hr)) {
         KeepFirstDeliveryResult(hr);
-        return TraceHResult(hr, __LINE__, __FILE__);
+        return TraceHResult(hr, VT_TRACE_HERE);
     }
     BYTE* dst = nullptr;
     hr = sample->GetPointer(&dst);
     if (FAILED(hr)) {
         KeepFirstDeliveryResult(hr);
-        return TraceHResult(hr, __LINE__, __FILE__);
+        return TraceHResult(hr, VT_TRACE_HERE);
     }
     // A lost unit would leave the pictures that refer to it undecodable.
     if (length > sample->GetSize()) {
         SetAbortError(E_UNEXPECTED);
-        return TraceHResult(E_UNEXPECTED, __LINE__, __FILE__);
+        return TraceHResult(E_UNEXPECTED, VT_TRACE_HERE);
     }
     if (flags & SAMPLE_FLAG_TIMEVALID)
         sample->SetTime(&tStart, &tStop);
@@ -484,7 +424,7 @@ HRESULT CVideoFilter::WritePacket(DWORD /*stream*/, const BYTE* data, LONG lengt
     sample->SetActualDataLength(length);
     hr = downstream->Receive(sample.Get());
     if (FAILED(hr))
-        TraceHResult(hr, __LINE__, __FILE__);
+        TraceHResult(hr, VT_TRACE_HERE);
     KeepFirstDeliveryResult(hr);
     return hr;
 }
@@ -526,6 +466,6 @@ void CVideoFilter::ShowChangeFailure(const char* caption, const char* text) {
 }
 
 void CVideoFilter::KeepFirstDeliveryResult(HRESULT hr) {
-    if (hr != S_OK && m_hrError == S_OK)
+    if (hr != S_OK && m_errors.Error() == S_OK)
         SetError(hr);
 }

@@ -26,7 +26,7 @@ class CVideoFilter : public CDeferredErrorFilter,
                      public CPersistStream,
                      public IMultiplexer {
 public:
-    // Makes both pins; *phr is E_OUTOFMEMORY when one cannot be made.
+    // Makes both pins at once; *phr is E_OUTOFMEMORY when one cannot be made.
     CVideoFilter(const TCHAR* name, IUnknown* outer, HRESULT* phr);
     ~CVideoFilter() override;
 
@@ -94,13 +94,14 @@ public:
     HRESULT ChangeOutputFormat();
 
 protected:
+    // The input pin "Input" and the output pin "Output".
+    CTransformInputPin* NewInputPin(HRESULT* phr) override;
+    CTransformOutputPin* NewOutputPin(HRESULT* phr) override;
+
     // Tells the user why ChangeOutputFormat failed: a task-modal message box.
     virtual void ShowChangeFailure(const char* caption, const char* text);
 
 private:
-    // An output sample carrying the properties of the input sample being received
-    // (at end of stream, of the last one), without its discontinuity.
-    HRESULT InitializeTranscodedSample(IMediaSample** out);
     HRESULT SetUpTranscoder();
     // The input allocator's buffer size; 0 when it cannot be read.
     long long InputBufferBytes();

@@ -30,15 +30,6 @@ const Bytes kVih2_5 = MakeFormatBlock(Layout::kVideoInfo2, kFive, kFourcc_h265);
 const Bytes kMpeg2_5 = MakeFormatBlock(Layout::kMpeg2Video, kFive, kFourcc_h265);
 const Bytes kMpeg2_4 = MakeFormatBlock(Layout::kMpeg2Video, {1, 2, 3, 4}, kFourcc_h265);
 
-TEST(VideoFormatKind, ByFormatType) {
-    EXPECT_EQ(kVideoFormatVideoInfo, GetVideoFormatKind(&FORMAT_VideoInfo));
-    EXPECT_EQ(kVideoFormatVideoInfo2, GetVideoFormatKind(&FORMAT_VideoInfo2));
-    EXPECT_EQ(kVideoFormatMpeg2Video, GetVideoFormatKind(&FORMAT_MPEG2Video));
-    EXPECT_EQ(kVideoFormatOther, GetVideoFormatKind(&FORMAT_MPEGVideo));
-    EXPECT_EQ(kVideoFormatOther, GetVideoFormatKind(&FORMAT_VGRYVideoInfo));
-    EXPECT_EQ(kVideoFormatOther, GetVideoFormatKind(nullptr));
-}
-
 struct ExtraCase {
     const char* name;
     const GUID* subtype;
