@@ -9,11 +9,11 @@
 
 #include "common/test_files.h"
 #include "hevc/nal/start_code.h"
-#include "hevc/transcode/transcoder_test_support.h"
+#include "hevc/transcode/transcode_test_support.h"
 
 namespace {
 
-using namespace transcoder_test;
+using namespace transcode_test;
 
 TEST(FindNaluStartCode, Cases) {
     struct Case {

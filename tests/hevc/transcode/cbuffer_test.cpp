@@ -11,11 +11,11 @@
 #include "hevc/transcode/cbuffer_header.h"
 #include "hevc/transcode/cbuffer_nalu.h"
 #include "hevc/transcode/cbuffer_picture.h"
-#include "hevc/transcode/transcoder_test_support.h"
+#include "hevc/transcode/transcode_test_support.h"
 
 namespace {
 
-using namespace transcoder_test;
+using namespace transcode_test;
 
 Bytes Content(const cBuffer& b) {
     return Bytes(b.Data(), b.Data() + b.Size());

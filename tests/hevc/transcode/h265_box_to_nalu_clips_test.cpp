@@ -13,11 +13,11 @@
 #include "h265s/h265s_file.h"
 #include "hevc/nal/nal_unit_type.h"
 #include "hevc/transcode/h265_box_to_nalu.h"
-#include "hevc/transcode/transcoder_test_support.h"
+#include "hevc/transcode/transcode_test_support.h"
 
 namespace {
 
-using namespace transcoder_test;
+using namespace transcode_test;
 
 struct Converted {
     std::string label;

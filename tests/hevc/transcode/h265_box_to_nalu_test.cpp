@@ -9,11 +9,11 @@
 #include "common/length_prefixed_units.h"
 #include "hevc/transcode/cbuffer.h"
 #include "hevc/transcode/h265_box_to_nalu.h"
-#include "hevc/transcode/transcoder_test_support.h"
+#include "hevc/transcode/transcode_test_support.h"
 
 namespace {
 
-using namespace transcoder_test;
+using namespace transcode_test;
 
 const Bytes kSc4 = {0, 0, 0, 1};
 const Bytes kVps = {0x40, 0x01, 0x0C, 0x01, 0xFF};

@@ -8,11 +8,11 @@
 #include "common/test_files.h"
 #include "h265s/h265s_file.h"
 #include "hevc/transcode/h265_nalu_to_box.h"
-#include "hevc/transcode/transcoder_test_support.h"
+#include "hevc/transcode/transcode_test_support.h"
 
 namespace {
 
-using namespace transcoder_test;
+using namespace transcode_test;
 
 struct Clip {
     std::string name;

@@ -10,11 +10,11 @@
 #include "common/length_prefixed_units.h"
 #include "hevc/transcode/cbuffer.h"
 #include "hevc/transcode/h265_nalu_to_box.h"
-#include "hevc/transcode/transcoder_test_support.h"
+#include "hevc/transcode/transcode_test_support.h"
 
 namespace {
 
-using namespace transcoder_test;
+using namespace transcode_test;
 using vt_test::AnnexB;
 
 const Bytes kSc4 = {0, 0, 0, 1};

@@ -6,11 +6,11 @@
 
 #include "multimedia/dshowflt/h265/transcoder/h265_codec_data.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_subtypes.h"
-#include "transcoder_test_support.h"
+#include "filter_test_support.h"
 
 namespace {
 
-using namespace transcoder_test;
+using namespace filter_test;
 
 Bytes Patch32(Bytes b, size_t at, uint32_t v) {
     std::memcpy(b.data() + at, &v, 4);

@@ -12,11 +12,11 @@
 #include "multimedia/dshowflt/h265/transcoder/h265_codec_data.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_media_types.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_subtypes.h"
-#include "transcoder_test_support.h"
+#include "filter_test_support.h"
 
 namespace {
 
-using namespace transcoder_test;
+using namespace filter_test;
 
 Bytes Prefix(const Bytes& b, size_t n) {
     return Bytes(b.begin(), b.begin() + static_cast<long>(n));

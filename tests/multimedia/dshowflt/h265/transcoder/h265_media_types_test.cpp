@@ -9,11 +9,11 @@
 #include "hevc/nal/nal_unit_type.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_media_types.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_subtypes.h"
-#include "transcoder_test_support.h"
+#include "filter_test_support.h"
 
 namespace {
 
-using namespace transcoder_test;
+using namespace filter_test;
 
 uint32_t Le32(const BYTE* p) {
     uint32_t v;

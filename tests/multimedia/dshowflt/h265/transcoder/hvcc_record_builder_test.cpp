@@ -7,11 +7,11 @@
 
 #include "hevc/nal/nal_unit_type.h"
 #include "multimedia/dshowflt/h265/transcoder/hvcc_record_builder.h"
-#include "transcoder_test_support.h"
+#include "filter_test_support.h"
 
 namespace {
 
-using namespace transcoder_test;
+using namespace filter_test;
 
 Bytes Content(const CBuffer& b) {
     return Bytes(b.m_pData, b.m_pData + b.m_nSize);

@@ -7,11 +7,11 @@
 
 #include "hevc/nal/nal_unit_type.h"
 #include "multimedia/dshowflt/h265/transcoder/hvcc_record_builder.h"
-#include "transcoder_test_support.h"
+#include "filter_test_support.h"
 
 namespace {
 
-using namespace transcoder_test;
+using namespace filter_test;
 
 // Fields where our rule and ffmpeg's part ways, with our value. ffmpeg derives
 // parallelismType from the PPS, numTemporalLayers from the sub-layer counts and writes

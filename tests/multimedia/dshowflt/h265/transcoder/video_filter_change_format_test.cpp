@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace transcoder_test;
+using namespace filter_test;
 
 struct Box {
     std::string caption;

@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace transcoder_test;
+using namespace filter_test;
 
 VtComPtr<IQVKCommon> Common(IUnknown* filter) {
     VtComPtr<IQVKCommon> common;

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace transcoder_test;
+using namespace filter_test;
 
 constexpr DWORD kQuietMs = 300;
 

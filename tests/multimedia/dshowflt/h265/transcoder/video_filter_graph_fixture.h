@@ -10,9 +10,9 @@
 #include "graph_fixture.h"
 #include "h265s/h265s_file.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_subtypes.h"
-#include "transcoder_test_support.h"
+#include "filter_test_support.h"
 
-namespace transcoder_test {
+namespace filter_test {
 
 // Small enough that most pictures span several samples and start codes get cut.
 constexpr size_t kChunkBytes = 1000;
@@ -94,4 +94,4 @@ protected:
     VtComPtr<IBaseFilter> m_filterRef;
 };
 
-}  // namespace transcoder_test
+}  // namespace filter_test

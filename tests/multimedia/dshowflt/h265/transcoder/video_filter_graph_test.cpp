@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace transcoder_test;
+using namespace filter_test;
 
 const char* const kClips[] = {"main_idr", "hash_sei", "open_gop_cra", "repeat_headers"};
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace transcoder_test;
+using namespace filter_test;
 
 // What one kind of stream gives.
 struct CycleCase {

@@ -20,7 +20,7 @@
 
 namespace {
 
-using namespace transcoder_test;
+using namespace filter_test;
 
 // One delivered sample as a downstream filter sees it.
 struct Seen {

@@ -1,4 +1,4 @@
-#include "transcoder_test_support.h"
+#include "filter_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "hevc/syntax/heap_array.h"
 #include "platform/dshow_guids.h"
 
-namespace transcoder_test {
+namespace filter_test {
 
 namespace {
 
@@ -403,4 +403,4 @@ long ArrayFailureHook::Attempts() {
     return g_arrays.attempts;
 }
 
-}  // namespace transcoder_test
+}  // namespace filter_test

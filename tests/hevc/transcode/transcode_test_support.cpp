@@ -1,9 +1,9 @@
-#include "hevc/transcode/transcoder_test_support.h"
+#include "hevc/transcode/transcode_test_support.h"
 
 #include <algorithm>
 #include <random>
 
-namespace transcoder_test {
+namespace transcode_test {
 
 void PrintTo(const Packet& p, std::ostream* os) {
     *os << "{stream " << p.stream << ", " << p.data.size() << " bytes, start " << p.start
@@ -71,4 +71,4 @@ void FeedPieces(IH26xTranscoder* t, const Bytes& stream, const std::vector<size_
     t->EndOfStream();
 }
 
-}  // namespace transcoder_test
+}  // namespace transcode_test
