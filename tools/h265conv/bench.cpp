@@ -19,7 +19,7 @@
 
 #include "h265conv/commands.h"
 #include "h265conv/sinks.h"
-#include "h265conv/stream_record.h"
+#include "streams/stream_record.h"
 #include "hevc/config/hvcc_info.h"
 #include "hevc/nal/nal_unit_type.h"
 #include "hevc/nal/start_code.h"

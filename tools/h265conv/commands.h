@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "h265conv/chunk_plan.h"
+#include "streams/chunk_plan.h"
 #include "platform/vt_platform.h"
 
 int RunToLengthPrefixed(const std::string& in, const std::string& out, ChunkPlan plan,

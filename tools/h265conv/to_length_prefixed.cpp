@@ -7,7 +7,7 @@
 #include "fileio/same_file.h"
 #include "h265conv/commands.h"
 #include "h265conv/sinks.h"
-#include "h265conv/stream_record.h"
+#include "streams/stream_record.h"
 #include "hevc/transcode/h265_nalu_to_box.h"
 
 int Fail(const std::string& message) {

@@ -7,8 +7,8 @@
 #include <new>
 
 #include "buffers/buffer.h"
-#include "h265conv/chunk_plan.h"
-#include "h265conv/stream_record.h"
+#include "streams/chunk_plan.h"
+#include "streams/stream_record.h"
 #include "h265s/h265s_file.h"
 #include "hevc/scan/mini_parser_h265.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_media_types.h"

@@ -9,7 +9,7 @@
 
 #include "baseclasses/media_type.h"
 #include "fileio/input_file.h"
-#include "h265conv/chunk_plan.h"
+#include "streams/chunk_plan.h"
 #include "h265s/h265s_file.h"
 
 struct InputSample {

@@ -20,7 +20,7 @@
 #include "baseclasses/com_ptr.h"
 #include "baseclasses/media_type.h"
 #include "fileio/same_file.h"
-#include "h265conv/chunk_plan.h"
+#include "streams/chunk_plan.h"
 #include "h265graph/file_sink.h"
 #include "h265graph/file_source.h"
 #include "h265graph/graph_input.h"

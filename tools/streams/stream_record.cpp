@@ -1,4 +1,4 @@
-#include "h265conv/stream_record.h"
+#include "streams/stream_record.h"
 
 #include "buffers/buffer.h"
 #include "hevc/nal/nal_unit_type.h"

@@ -1,4 +1,4 @@
-#include "h265conv/chunk_plan.h"
+#include "streams/chunk_plan.h"
 
 #include <cerrno>
 #include <cstdlib>
