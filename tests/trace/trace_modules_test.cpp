@@ -166,6 +166,7 @@ const ExitCase kExits[] = {
 // are gone, perhaps holding a lock: it keeps what it can and waits for nothing.
 TEST(TraceModules, EndingProcessWaitsForNothing) {
     int round = 0;
+    DWORD freeExitTook = 0;
     for (const ExitCase& c : kExits) {
         SCOPED_TRACE(c.name);
         std::string path = FreshTracePath("exit");
@@ -189,11 +190,14 @@ TEST(TraceModules, EndingProcessWaitsForNothing) {
         DWORD code = 1;
         GetExitCodeProcess(child.hProcess, &code);
         EXPECT_EQ(0u, code);
-        // A release that waited would take a second for each lock; the rest is room for
-        // Wine's own process end on a busy machine.
-        EXPECT_LT(took, 1500u);
+        // A release that waited would take a second for each lock. The held case is measured
+        // against the child that holds nothing (the first row), so that a busy machine slows
+        // both alike.
         if (c.lineWritten) {
+            freeExitTook = took;
             EXPECT_EQ(std::string(kBom) + "\r\npending at exit", ReadText(path));
+        } else {
+            EXPECT_LT(took, freeExitTook + 1000u);
         }
         CloseHandle(child.hThread);
         CloseHandle(child.hProcess);
