@@ -126,9 +126,15 @@ HRESULT CollectFrom(IBaseFilter* filter, PinChainEntry* entries, int* count, int
         }
         // A circular graph would be walked round until the table is full, as deep in
         // calls as it has entries: no table holds it, so the walk ends here.
-        if (IsOnPath(&here, e.peerFilter) ||
-            CollectFrom(e.peerFilter, entries, count, capacity, &here) == S_FALSE) {
+        if (IsOnPath(&here, e.peerFilter)) {
             result = S_FALSE;
+            break;
+        }
+        // A branch that was not walked to its end leaves the chain incomplete: the
+        // caller must not take it for the whole chain.
+        hr = CollectFrom(e.peerFilter, entries, count, capacity, &here);
+        if (hr != S_OK) {
+            result = hr;
             break;
         }
     }

@@ -26,7 +26,8 @@ constexpr int kPinChainCapacity = 16384;
 // caller sets *count to 0. When the pin has no peer, or the peer no filter, entry 0
 // is released at once and *count is 1. E_FAIL when the pin names no filter. Never
 // writes beyond `capacity` entries: a graph with more connections downstream is
-// recorded up to the table's end and answered S_FALSE, as is a circular graph.
+// recorded up to the table's end and answered S_FALSE, as is a circular graph. A
+// failure of the walk downstream is answered as CollectDownstreamConnections gives it.
 HRESULT BuildPinChain(IPin* pin, PinChainEntry* entries, int* count, int capacity);
 
 // Appends, depth-first, every connected output pin of `filter` and of each filter
@@ -34,7 +35,9 @@ HRESULT BuildPinChain(IPin* pin, PinChainEntry* entries, int* count, int capacit
 // the same filter. When the filter's pins change under the walk, what this walk had
 // appended is released and the walk starts over. S_FALSE when the table filled up
 // first, or when a connection leads back to a filter on the walk's own path (a
-// circular graph, which no table holds).
+// circular graph, which no table holds). E_OUTOFMEMORY when a filter on the way,
+// this one or one further downstream, gives no pin enumerator: the walk ends there, the
+// chain is incomplete, and what was appended stays for the caller to release.
 HRESULT CollectDownstreamConnections(IBaseFilter* filter, PinChainEntry* entries, int* count,
                                      int capacity);
 

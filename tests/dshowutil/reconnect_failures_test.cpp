@@ -21,6 +21,19 @@ bool ConnectedWith(CBasePin* pin, const GUID& subtype) {
     return pin->IsConnected() && pin->CurrentMediaType().subtype == subtype;
 }
 
+// A sink whose EnumPins fails while a test asks it to.
+class CEnumFailingSink : public CTestSink {
+public:
+    HRESULT enumPinsResult = S_OK;
+    STDMETHODIMP EnumPins(IEnumPins** ppEnum) override {
+        if (enumPinsResult != S_OK) {
+            *ppEnum = nullptr;
+            return enumPinsResult;
+        }
+        return CTestSink::EnumPins(ppEnum);
+    }
+};
+
 // source -> tee; tee Out1 -> pass-through -> sink; tee Out2 -> second sink.
 class BranchedGraphTest : public ReconnectTest {
 protected:
@@ -28,7 +41,7 @@ protected:
         ReconnectTest::SetUp();
         m_tee = new CTee();
         m_teeRef.Reset(m_tee);
-        m_sink2 = new CTestSink();
+        m_sink2 = new CEnumFailingSink();
         m_sink2Ref.Reset(m_sink2);
         ASSERT_EQ(S_OK, m_graph->AddFilter(m_teeRef.Get(), L"Tee"));
         ASSERT_EQ(S_OK, m_graph->AddFilter(m_sink2Ref.Get(), L"Second sink"));
@@ -47,7 +60,7 @@ protected:
         ReconnectTest::TearDown();
     }
     CTee* m_tee = nullptr;
-    CTestSink* m_sink2 = nullptr;
+    CEnumFailingSink* m_sink2 = nullptr;
     VtComPtr<IBaseFilter> m_teeRef;
     VtComPtr<IBaseFilter> m_sink2Ref;
 };
@@ -121,6 +134,30 @@ TEST_F(BranchedGraphTest, FailedReconnectionIsReportedAndTheRestConnectedAgain) 
     ASSERT_EQ(S_OK, m_graph->ConnectDirect(m_tee->GetPin(1), TransformIn(), nullptr));
     ASSERT_EQ(S_OK, m_graph->ConnectDirect(TransformOut(), SinkIn(), nullptr));
     EXPECT_EQ(before, Counts());
+}
+
+// The walk cannot enumerate the pins of the second sink, two filters downstream: the chain
+// is incomplete, and nothing may be disconnected.
+TEST_F(BranchedGraphTest, FailedWalkDownstreamIsReportedAndNothingIsDisconnected) {
+    const ULONG teeBefore = RefCount(m_teeRef.Get());
+    const ULONG sink2Before = RefCount(m_sink2Ref.Get());
+    const std::vector<ULONG> before = Counts();
+    CProxyGraph graph(m_graph.Get(), m_control.Get());
+    CMediaType typeA = VideoType(kFourccA, 64, 48);
+    CMediaType typeB = VideoType(kFourccB, 32, 16);
+    m_sink2->enumPinsResult = E_OUTOFMEMORY;
+    const HRESULT hr = ReconnectDownstream(&graph, SourceOut(), &typeB);
+    m_sink2->enumPinsResult = S_OK;
+    EXPECT_EQ(E_OUTOFMEMORY, hr);
+    EXPECT_EQ(0, graph.ConnectCalls());
+    EXPECT_TRUE(ConnectedWith(m_tee->GetPin(0), typeA.subtype)) << "no pin pulled";
+    EXPECT_TRUE(ConnectedWith(m_sink->Pin(), typeA.subtype));
+    EXPECT_TRUE(ConnectedWith(m_sink2->Pin(), typeA.subtype));
+    EXPECT_EQ(State_Stopped, State());
+    EXPECT_EQ(1u, graph.Refs());
+    EXPECT_EQ(before, Counts());
+    EXPECT_EQ(teeBefore, RefCount(m_teeRef.Get()));
+    EXPECT_EQ(sink2Before, RefCount(m_sink2Ref.Get()));
 }
 
 TEST_F(ReconnectTest, ChainThatCannotBeMadeAgainIsReportedAndTheGraphRunsAgain) {
