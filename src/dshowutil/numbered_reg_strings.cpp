@@ -90,7 +90,10 @@ HRESULT RemoveNumberedRegString(HKEY key, const char* text) {
     CBuffer data;
     for (DWORD m = k + 1;; ++m) {
         DWORD type = 0, size = 0;
-        if (!QueryTypeAndSize(key, m, &type, &size) || !data.Reserve((int)size)) {
+        // An empty value moves like any other; a size past what a buffer can hold is
+        // no value that can be read.
+        if (!QueryTypeAndSize(key, m, &type, &size) || size >= 0x7FFFFFFF ||
+            !data.Reserve((int)size)) {
             break;
         }
         NumberName(name, m);
@@ -104,7 +107,11 @@ HRESULT RemoveNumberedRegString(HKEY key, const char* text) {
         if (e != ERROR_SUCCESS) {
             return HResultFromWin32Error((DWORD)e);
         }
-        RegDeleteValueA(key, name);
+        // Left undeleted, the value would stand twice in the list.
+        e = RegDeleteValueA(key, name);
+        if (e != ERROR_SUCCESS) {
+            return HResultFromWin32Error((DWORD)e);
+        }
     }
     return S_OK;
 }

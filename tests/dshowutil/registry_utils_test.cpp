@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "dshowutil/numbered_reg_strings.h"
 #include "dshowutil/registry_delete.h"
@@ -184,6 +185,108 @@ TEST_F(RegistryTest, NumberedLists) {
     ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key_, "2", 0, REG_SZ, (const BYTE*)"xyzw", 4));
     EXPECT_FALSE(FindNumberedRegString(key_, "xyz", 3, &index));
     EXPECT_EQ(3u, index);
+}
+
+// The values of a key by name as type and stored bytes, read with the platform's own calls;
+// unlike StringValues it tells an empty value from a missing one.
+std::map<std::string, std::pair<DWORD, std::string>> StoredValues(HKEY key) {
+    std::map<std::string, std::pair<DWORD, std::string>> out;
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        BYTE data[1024];
+        DWORD nameSize = sizeof(name), dataSize = sizeof(data), type = 0;
+        if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, data, &dataSize) !=
+            ERROR_SUCCESS) {
+            return out;
+        }
+        out[name] = {type, std::string((const char*)data, dataSize)};
+    }
+}
+
+// An empty value (0 bytes) behind the removed string moves down like any other, and so
+// does everything after it, whether it comes first or after a value that was moved.
+TEST_F(RegistryTest, NumberedListShiftsAnEmptyValue) {
+    using Stored = std::map<std::string, std::pair<DWORD, std::string>>;
+    const std::pair<DWORD, std::string> kEmpty = {REG_SZ, std::string()};
+    const std::pair<DWORD, std::string> kDe = {REG_SZ, std::string("de\0", 3)};
+    const std::pair<DWORD, std::string> kFgh = {REG_SZ, std::string("fgh\0", 4)};
+    struct Case {
+        const char* name;
+        Stored before;
+        Stored after;
+    };
+    const std::pair<DWORD, std::string> kAbc = {REG_SZ, std::string("abc\0", 4)};
+    const Case kCases[] = {
+        {"empty first", {{"0", kAbc}, {"1", kEmpty}, {"2", kDe}}, {{"0", kEmpty}, {"1", kDe}}},
+        {"empty after a moved value",
+         {{"0", kAbc}, {"1", kDe}, {"2", kEmpty}, {"3", kFgh}},
+         {{"0", kDe}, {"1", kEmpty}, {"2", kFgh}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& v : c.before) {
+            ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key_, v.first.c_str(), 0, v.second.first,
+                                                    (const BYTE*)v.second.second.data(),
+                                                    (DWORD)v.second.second.size()));
+        }
+        EXPECT_EQ(S_OK, RemoveNumberedRegString(key_, "abc"));
+        EXPECT_EQ(c.after, StoredValues(key_));
+        for (const auto& v : StoredValues(key_)) {
+            RegDeleteValueA(key_, v.first.c_str());
+        }
+    }
+}
+
+// RegDeleteValueA of this program, made to fail for one value name while a test holds it.
+// The code under test reaches the platform through the program's import table, so the
+// entry there is what is replaced.
+extern "C" LONG(WINAPI* g_importedRegDeleteValueA)(HKEY,
+                                                   LPCSTR) __asm__("__imp__RegDeleteValueA@8");
+
+class FailingValueDelete {
+public:
+    explicit FailingValueDelete(const char* name) : m_original(g_importedRegDeleteValueA) {
+        s_failing = name;
+        s_original = m_original;
+        Swap(&Fail);
+    }
+    ~FailingValueDelete() { Swap(m_original); }
+    FailingValueDelete(const FailingValueDelete&) = delete;
+    FailingValueDelete& operator=(const FailingValueDelete&) = delete;
+
+private:
+    using Fn = LONG(WINAPI*)(HKEY, LPCSTR);
+    static LONG WINAPI Fail(HKEY key, LPCSTR name) {
+        return name != nullptr && std::strcmp(name, s_failing) == 0 ? ERROR_ACCESS_DENIED
+                                                                    : s_original(key, name);
+    }
+    static void Swap(Fn fn) {
+        DWORD old = 0;
+        VirtualProtect(&g_importedRegDeleteValueA, sizeof(Fn), PAGE_READWRITE, &old);
+        g_importedRegDeleteValueA = fn;
+        VirtualProtect(&g_importedRegDeleteValueA, sizeof(Fn), old, &old);
+    }
+    static const char* s_failing;
+    static Fn s_original;
+    const Fn m_original;
+};
+const char* FailingValueDelete::s_failing = nullptr;
+FailingValueDelete::Fn FailingValueDelete::s_original = nullptr;
+
+// A value moved down whose old number cannot be deleted is reported: it now stands under
+// both numbers.
+TEST_F(RegistryTest, NumberedListReportsAFailedDeleteOfAMovedValue) {
+    SetString("0", "abc");
+    SetString("1", "de");
+    SetString("2", "fgh");
+    HRESULT hr;
+    {
+        FailingValueDelete failing("2");
+        hr = RemoveNumberedRegString(key_, "abc");
+    }
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), hr);
+    using Values = std::map<std::string, std::string>;
+    EXPECT_EQ((Values{{"0", "de"}, {"1", "fgh"}, {"2", "fgh"}}), StringValues(key_));
 }
 
 TEST_F(RegistryTest, RemoveMatchingRegValues) {
