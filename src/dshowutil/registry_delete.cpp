@@ -67,9 +67,23 @@ HRESULT RecursiveDeleteKeyW(const wchar_t* subkey) {
     }
     int length = (int)wcslen(subkey);
     std::vector<char> narrow(((size_t)length + 1) * 2, '\0');
-    if (WideCharToMultiByte(CP_THREAD_ACP, 0, subkey, length + 1, narrow.data(), (int)narrow.size(),
-                            nullptr, nullptr) == 0) {
+    // A character the code page lacks must not become a look-alike: a fullwidth reverse
+    // solidus made a backslash would name, and delete, another key.
+    BOOL usedDefault = FALSE;
+    int written = WideCharToMultiByte(CP_THREAD_ACP, WC_NO_BEST_FIT_CHARS, subkey, length + 1,
+                                      narrow.data(), (int)narrow.size(), nullptr, &usedDefault);
+    if (written == 0 && GetLastError() == ERROR_INVALID_PARAMETER) {
+        // A UTF-8 code page takes neither flag nor default: it has every character, and
+        // only an unpaired surrogate cannot be converted.
+        usedDefault = FALSE;
+        written = WideCharToMultiByte(CP_THREAD_ACP, WC_ERR_INVALID_CHARS, subkey, length + 1,
+                                      narrow.data(), (int)narrow.size(), nullptr, nullptr);
+    }
+    if (written == 0) {
         return HResultFromLastError();
+    }
+    if (usedDefault) {
+        return HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION);
     }
     return RecursiveDeleteKey(HKEY_CLASSES_ROOT, narrow.data());
 }

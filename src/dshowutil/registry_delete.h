@@ -12,7 +12,9 @@ HRESULT DeleteRegKey(HKEY parent, const char* subkey);
 // itself; a missing key gives 0x80070002.
 HRESULT RecursiveDeleteKey(HKEY parent, const char* subkey);
 
-// RecursiveDeleteKey under HKEY_CLASSES_ROOT of a UTF-16 name.
+// RecursiveDeleteKey under HKEY_CLASSES_ROOT of a UTF-16 name, converted to the thread's
+// code page. A name with a character that code page does not hold is refused with
+// HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION) and deletes nothing.
 HRESULT RecursiveDeleteKeyW(const wchar_t* subkey);
 
 // RecursiveDeleteKey under HKEY_LOCAL_MACHINE, then HKEY_CURRENT_USER; the second result.

@@ -99,6 +99,28 @@ TEST_F(RegistryTest, RecursiveDeleteKeyWUnderClassesRoot) {
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "VornRegistryTests"));
 }
 
+// A fullwidth reverse solidus (U+FF3C) has no place in code page 1252, whose best fit
+// for it is the backslash: converted so, the name would reach the key "x" below and delete it.
+TEST_F(RegistryTest, RecursiveDeleteKeyWRefusesANameTheCodePageCannotHold) {
+    if (GetACP() != 1252) {
+        GTEST_SKIP() << "the case is made for code page 1252; this one is " << GetACP();
+    }
+    char bestFit[4] = {};
+    ASSERT_EQ(
+        2, WideCharToMultiByte(1252, 0, L"\xFF3C", 2, bestFit, sizeof(bestFit), nullptr, nullptr));
+    if (bestFit[0] != '\\') {
+        GTEST_SKIP() << "code page 1252 here has no best fit of U+FF3C to '\\'";
+    }
+    HKEY k;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CLASSES_ROOT, "VornRegistryTests\\x", 0, nullptr,
+                                             0, KEY_ALL_ACCESS, nullptr, &k, nullptr));
+    RegCloseKey(k);
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION),
+              RecursiveDeleteKeyW(L"VornRegistryTests\xFF3Cx"));
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "VornRegistryTests\\x"));
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, "VornRegistryTests");
+}
+
 TEST_F(RegistryTest, DeleteMachineAndUserKey) {
     const char kPath[] = "Software\\VornRegistryTests\\both";
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
