@@ -17,9 +17,10 @@ namespace {
 
 constexpr char kRoot[] = "Software\\VornRegistryTests";
 
-// The REG_SZ values of a key by name, read with the platform's own calls.
-std::map<std::string, std::string> StringValues(HKEY key) {
-    std::map<std::string, std::string> out;
+// The values of a key by name as type and stored bytes, read with the platform's own calls;
+// an empty value is told from a missing one.
+std::map<std::string, std::pair<DWORD, std::string>> StoredValues(HKEY key) {
+    std::map<std::string, std::pair<DWORD, std::string>> out;
     for (DWORD i = 0;; ++i) {
         char name[256];
         BYTE data[1024];
@@ -28,8 +29,17 @@ std::map<std::string, std::string> StringValues(HKEY key) {
             ERROR_SUCCESS) {
             return out;
         }
-        out[name] = type == REG_SZ ? std::string((const char*)data) : std::string("<other>");
+        out[name] = {type, std::string((const char*)data, dataSize)};
     }
+}
+
+// The REG_SZ values of a key by name as texts (up to their first NUL).
+std::map<std::string, std::string> StringValues(HKEY key) {
+    std::map<std::string, std::string> out;
+    for (const auto& v : StoredValues(key)) {
+        out[v.first] = v.second.first == REG_SZ ? std::string(v.second.second.c_str()) : "<other>";
+    }
+    return out;
 }
 
 bool KeyExists(HKEY root, const char* path) {
@@ -207,22 +217,6 @@ TEST_F(RegistryTest, NumberedLists) {
     ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key_, "2", 0, REG_SZ, (const BYTE*)"xyzw", 4));
     EXPECT_FALSE(FindNumberedRegString(key_, "xyz", 3, &index));
     EXPECT_EQ(3u, index);
-}
-
-// The values of a key by name as type and stored bytes, read with the platform's own calls;
-// unlike StringValues it tells an empty value from a missing one.
-std::map<std::string, std::pair<DWORD, std::string>> StoredValues(HKEY key) {
-    std::map<std::string, std::pair<DWORD, std::string>> out;
-    for (DWORD i = 0;; ++i) {
-        char name[256];
-        BYTE data[1024];
-        DWORD nameSize = sizeof(name), dataSize = sizeof(data), type = 0;
-        if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, data, &dataSize) !=
-            ERROR_SUCCESS) {
-            return out;
-        }
-        out[name] = {type, std::string((const char*)data, dataSize)};
-    }
 }
 
 // An empty value (0 bytes) behind the removed string moves down like any other, and so
