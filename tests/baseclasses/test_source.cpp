@@ -1,8 +1,7 @@
 #include "test_source.h"
 
 #include <cstring>
-
-#include "baseclasses/com_ptr.h"
+#include <new>
 
 // {6C2E1F31-92A4-4C70-9B0E-5D1A7E3C0A01}
 static const CLSID kClsidTestSource = {
@@ -37,14 +36,10 @@ HRESULT WriteSampleSpec(IMediaSample* sample, const SampleSpec& spec) {
 }
 
 CTestSourcePin::CTestSourcePin(CTestSource* filter, CCritSec* lock, HRESULT* phr)
-    : CBaseOutputPin(TEXT("Test source pin"), filter, lock, phr, L"Out") {}
+    : CPushSourcePin(TEXT("Test source pin"), filter, lock, phr) {}
 
 CTestSourcePin::~CTestSourcePin() {
-    if (m_thread != nullptr) {
-        m_stop = true;
-        WaitForSingleObject(m_thread, INFINITE);
-        CloseHandle(m_thread);
-    }
+    StopThread();
 }
 
 HRESULT CTestSourcePin::CheckMediaType(const CMediaType* pmt) {
@@ -77,81 +72,30 @@ HRESULT CTestSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPER
     return actual.cBuffers >= m_cBuffers && actual.cbBuffer >= m_cbBuffer ? S_OK : E_FAIL;
 }
 
-HRESULT CTestSourcePin::Active() {
-    HRESULT hr = CBaseOutputPin::Active();
-    if (FAILED(hr)) {
-        return hr;
+HRESULT CTestSourcePin::BeginRun() {
+    m_next = 0;
+    m_sought = false;
+    return S_OK;
+}
+
+HRESULT CTestSourcePin::NextSample() {
+    if (m_next < m_samples.size() && m_next == m_seekAt && !m_sought &&
+        m_seekTo < m_samples.size()) {
+        m_sought = true;
+        constexpr REFERENCE_TIME kNoStop = 0x7FFFFFFFFFFFFFFFLL;
+        DeliverBeginFlush();
+        DeliverEndFlush();
+        DeliverNewSegment(0, kNoStop, 1.0);
+        m_next = m_seekTo;
     }
-    m_stop = false;
-    m_delivered = 0;
-    m_lastResult = S_OK;
-    m_sentEndOfStream = false;
-    m_thread = CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr);
-    return m_thread ? S_OK : E_FAIL;
+    return m_next < m_samples.size() ? S_OK : S_FALSE;
 }
 
-HRESULT CTestSourcePin::Inactive() {
-    m_stop = true;
-    // Decommitting first wakes a thread waiting in GetBuffer.
-    HRESULT hr = CBaseOutputPin::Inactive();
-    if (m_thread != nullptr) {
-        WaitForSingleObject(m_thread, INFINITE);
-        CloseHandle(m_thread);
-        m_thread = nullptr;
-    }
-    return hr;
+HRESULT CTestSourcePin::FillSample(IMediaSample* sample) {
+    return WriteSampleSpec(sample, m_samples[m_next++]);
 }
 
-DWORD WINAPI CTestSourcePin::ThreadProc(void* self) {
-    static_cast<CTestSourcePin*>(self)->Push();
-    return 0;
-}
-
-void CTestSourcePin::Push() {
-    bool sought = false;
-    for (size_t i = 0; i < m_samples.size(); ++i) {
-        if (m_stop) {
-            return;
-        }
-        if (i == m_seekAt && !sought && m_seekTo < m_samples.size()) {
-            sought = true;
-            constexpr REFERENCE_TIME kNoStop = 0x7FFFFFFFFFFFFFFFLL;
-            DeliverBeginFlush();
-            DeliverEndFlush();
-            DeliverNewSegment(0, kNoStop, 1.0);
-            i = m_seekTo;
-        }
-        const SampleSpec& spec = m_samples[i];
-        IMediaSample* raw = nullptr;
-        HRESULT hr = GetDeliveryBuffer(&raw, nullptr, nullptr, 0);
-        if (FAILED(hr)) {
-            m_lastResult = hr;
-            return;
-        }
-        VtComPtr<IMediaSample> sample;
-        sample.Attach(raw);
-        hr = WriteSampleSpec(sample.Get(), spec);
-        if (FAILED(hr)) {
-            m_lastResult = hr;
-            return;
-        }
-        hr = Deliver(sample.Get());
-        if (hr != S_OK) {
-            m_lastResult = hr;
-            return;
-        }
-        ++m_delivered;
-    }
-    m_lastResult = DeliverEndOfStream();
-    m_sentEndOfStream = true;
-}
-
-CTestSource::CTestSource()
-    : CBaseFilter(TEXT("Test source"), nullptr, &m_lock, kClsidTestSource), m_pPin(nullptr) {
+CTestSource::CTestSource() : CPushSource(TEXT("Test source"), kClsidTestSource) {
     HRESULT hr = S_OK;
-    m_pPin = new CTestSourcePin(this, &m_lock, &hr);
-}
-
-CTestSource::~CTestSource() {
-    delete m_pPin;
+    m_pPin = new (std::nothrow) CTestSourcePin(this, &m_lock, &hr);
 }

@@ -1,14 +1,11 @@
-// A source filter on the base classes: one output pin that offers a list of media
-// types and, once active, pushes a list of samples on its own thread, then end of
-// stream.
+// The graph tests' source: the kit's push source offering a list of media types and
+// pushing a list of samples, with an optional seek in the middle of each run.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
-#include "baseclasses/base_filter.h"
-#include "baseclasses/base_output_pin.h"
+#include "graphkit/push_source.h"
 #include "test_types.h"
 
 class CTestSource;
@@ -17,7 +14,7 @@ class CTestSource;
 // when the bytes do not fit it.
 HRESULT WriteSampleSpec(IMediaSample* sample, const SampleSpec& spec);
 
-class CTestSourcePin : public CBaseOutputPin {
+class CTestSourcePin : public CPushSourcePin {
 public:
     CTestSourcePin(CTestSource* filter, CCritSec* lock, HRESULT* phr);
     ~CTestSourcePin() override;
@@ -25,8 +22,6 @@ public:
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     HRESULT GetMediaType(int position, CMediaType* pMediaType) override;
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) override;
-    HRESULT Active() override;
-    HRESULT Inactive() override;
 
     std::vector<CMediaType> m_types;
     std::vector<SampleSpec> m_samples;
@@ -36,30 +31,21 @@ public:
     // flushes downstream, starts a new segment and goes on from sample m_seekTo.
     size_t m_seekAt = SIZE_MAX;
     size_t m_seekTo = 0;
-    // What the streaming thread saw last run.
-    std::atomic<int> m_delivered{0};
-    std::atomic<HRESULT> m_lastResult{S_OK};
-    std::atomic<bool> m_sentEndOfStream{false};
+
+protected:
+    HRESULT BeginRun() override;
+    HRESULT NextSample() override;
+    HRESULT FillSample(IMediaSample* sample) override;
 
 private:
-    static DWORD WINAPI ThreadProc(void* self);
-    void Push();
-
-    HANDLE m_thread = nullptr;
-    std::atomic<bool> m_stop{false};
+    // The run's next sample, and whether it has sought yet.
+    size_t m_next = 0;
+    bool m_sought = false;
 };
 
-class CTestSource : public CBaseFilter {
+class CTestSource : public CPushSource {
 public:
     CTestSource();
-    ~CTestSource() override;
 
-    int GetPinCount() override { return 1; }
-    CBasePin* GetPin(int n) override { return n == 0 ? m_pPin : nullptr; }
-
-    CTestSourcePin* Pin() { return m_pPin; }
-
-private:
-    CCritSec m_lock;
-    CTestSourcePin* m_pPin;
+    CTestSourcePin* Pin() { return static_cast<CTestSourcePin*>(m_pPin); }
 };

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "baseclasses/com_ptr.h"
 #include "h265s/h265s_file.h"
 
 namespace {
@@ -18,11 +17,12 @@ constexpr LONG kSourceBuffers = 4;
 }  // namespace
 
 CFileSourcePin::CFileSourcePin(CFileSource* filter, CCritSec* lock, GraphInput* input, HRESULT* phr)
-    : CBaseOutputPin(TEXT("File source pin"), filter, lock, phr, L"Out"), m_input(input) {}
+    : CPushSourcePin(TEXT("File source pin"), filter, lock, phr), m_input(input) {
+    m_abortOnFailure = true;
+}
 
 CFileSourcePin::~CFileSourcePin() {
-    m_stop = true;
-    JoinThread();
+    StopThread();
 }
 
 HRESULT CFileSourcePin::CheckMediaType(const CMediaType* pmt) {
@@ -50,54 +50,16 @@ HRESULT CFileSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPER
     return actual.cbBuffer >= wanted ? S_OK : E_FAIL;
 }
 
-HRESULT CFileSourcePin::Active() {
-    HRESULT hr = CBaseOutputPin::Active();
-    if (FAILED(hr))
-        return hr;
-    JoinThread();
-    m_stop = false;
-    m_delivered = 0;
-    m_deliveredBytes = 0;
-    m_lastResult = S_OK;
+HRESULT CFileSourcePin::BeginRun() {
     std::string error;
     if (!m_input->Restart(&error)) {
         CAutoLock lock(&m_csError);
         m_readError = error;
         return E_FAIL;
     }
-    {
-        CAutoLock lock(&m_csError);
-        m_readError.clear();
-    }
-    m_thread = CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr);
-    return m_thread ? S_OK : E_FAIL;
-}
-
-HRESULT CFileSourcePin::Inactive() {
-    m_stop = true;
-    // Decommitting first wakes a thread waiting in GetBuffer.
-    HRESULT hr = CBaseOutputPin::Inactive();
-    JoinThread();
-    return hr;
-}
-
-void CFileSourcePin::JoinThread() {
-    if (m_thread != nullptr) {
-        WaitForSingleObject(m_thread, INFINITE);
-        CloseHandle(m_thread);
-        m_thread = nullptr;
-    }
-}
-
-DWORD WINAPI CFileSourcePin::ThreadProc(void* self) {
-    auto* pin = static_cast<CFileSourcePin*>(self);
-    HRESULT hr = pin->Push();
-    pin->m_lastResult = hr;
-    // A failure downstream would otherwise leave the graph waiting for an end that
-    // never comes.
-    if (FAILED(hr) && !pin->m_stop)
-        pin->m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0);
-    return 0;
+    CAutoLock lock(&m_csError);
+    m_readError.clear();
+    return S_OK;
 }
 
 std::string CFileSourcePin::ReadError() {
@@ -105,62 +67,39 @@ std::string CFileSourcePin::ReadError() {
     return m_readError;
 }
 
-HRESULT CFileSourcePin::Push() {
-    InputSample spec;  // one buffer, reused for every sample
+HRESULT CFileSourcePin::NextSample() {
     std::string error;
-    for (;;) {
-        if (m_stop)
-            return S_OK;
-        if (!m_input->Next(&spec, &error)) {
-            if (error.empty())
-                break;
-            CAutoLock lock(&m_csError);
-            m_readError = error;
-            return E_FAIL;
-        }
-        HRESULT hr = DeliverOne(spec);
-        if (hr == S_FALSE)
-            return S_OK;  // downstream wants no more: it reports why itself
-        if (FAILED(hr))
-            return hr;
-        ++m_delivered;
-        m_deliveredBytes += spec.bytes.size();
-    }
-    return DeliverEndOfStream();
+    if (m_input->Next(&m_sample, &error))
+        return S_OK;
+    if (error.empty())
+        return S_FALSE;
+    CAutoLock lock(&m_csError);
+    m_readError = error;
+    return E_FAIL;
 }
 
-HRESULT CFileSourcePin::DeliverOne(const InputSample& spec) {
-    IMediaSample* raw = nullptr;
-    HRESULT hr = GetDeliveryBuffer(&raw, nullptr, nullptr, 0);
-    if (FAILED(hr))
-        return m_stop ? S_FALSE : hr;
-    VtComPtr<IMediaSample> sample;
-    sample.Attach(raw);
+HRESULT CFileSourcePin::FillSample(IMediaSample* sample) {
     BYTE* data = nullptr;
-    hr = sample->GetPointer(&data);
+    HRESULT hr = sample->GetPointer(&data);
     if (FAILED(hr))
         return hr;
-    if (static_cast<LONG>(spec.bytes.size()) > sample->GetSize())
+    if (static_cast<LONG>(m_sample.bytes.size()) > sample->GetSize())
         return E_UNEXPECTED;
-    if (!spec.bytes.empty())
-        std::memcpy(data, spec.bytes.data(), spec.bytes.size());
-    sample->SetActualDataLength(static_cast<LONG>(spec.bytes.size()));
-    REFERENCE_TIME start = spec.start;
-    REFERENCE_TIME stop = spec.stop;
-    if (spec.flags & h265s::kFlagTimesValid)
+    if (!m_sample.bytes.empty())
+        std::memcpy(data, m_sample.bytes.data(), m_sample.bytes.size());
+    sample->SetActualDataLength(static_cast<LONG>(m_sample.bytes.size()));
+    REFERENCE_TIME start = m_sample.start;
+    REFERENCE_TIME stop = m_sample.stop;
+    if (m_sample.flags & h265s::kFlagTimesValid)
         sample->SetTime(&start, &stop);
-    sample->SetSyncPoint((spec.flags & h265s::kFlagSyncPoint) ? TRUE : FALSE);
-    sample->SetDiscontinuity((spec.flags & h265s::kFlagDiscontinuity) ? TRUE : FALSE);
-    return Deliver(sample.Get());
+    sample->SetSyncPoint((m_sample.flags & h265s::kFlagSyncPoint) ? TRUE : FALSE);
+    sample->SetDiscontinuity((m_sample.flags & h265s::kFlagDiscontinuity) ? TRUE : FALSE);
+    return S_OK;
 }
 
 CFileSource::CFileSource(GraphInput* input, HRESULT* phr)
-    : CBaseFilter(TEXT("File source"), nullptr, &m_lock, kClsidFileSource) {
+    : CPushSource(TEXT("File source"), kClsidFileSource) {
     m_pPin = new (std::nothrow) CFileSourcePin(this, &m_lock, input, phr);
     if (!m_pPin && SUCCEEDED(*phr))
         *phr = E_OUTOFMEMORY;
-}
-
-CFileSource::~CFileSource() {
-    delete m_pPin;
 }
