@@ -1,5 +1,5 @@
 // CHeapBuffer: the byte buffer whose block, and the object itself, live on the process
-// heap, so that code using it (the trace writer) never touches the C runtime heap.
+// heap, so that code using it never touches the C runtime heap.
 #pragma once
 
 #include <cstddef>
