@@ -6,10 +6,12 @@
 
 namespace {
 
-using fb::Bytes;
+using dshowutil_test::Bytes;
 
 TEST(BlackFrameSampleTest, FillsTheActualDataOnly) {
-    CMediaType mt = fb::Type(FORMAT_VideoInfo, fb::Of(fb::VideoInfo(2, 2, 16, fb::kYuy2)));
+    CMediaType mt = dshowutil_test::Type(
+        FORMAT_VideoInfo,
+        dshowutil_test::Of(dshowutil_test::VideoInfo(2, 2, 16, dshowutil_test::kYuy2)));
     Bytes buffer(8, 0x55);
     CMediaSample sample(nullptr, buffer.data(), (LONG)buffer.size());
     ASSERT_EQ(S_OK, sample.SetActualDataLength(5));

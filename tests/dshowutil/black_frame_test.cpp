@@ -9,21 +9,25 @@
 
 namespace {
 
-using fb::Bytes;
+using dshowutil_test::Bytes;
 
 size_t Count(const Bytes& b, size_t from, size_t to, BYTE value) {
     return (size_t)std::count(b.begin() + from, b.begin() + to, value);
 }
 
 CMediaType I420Type(LONG width, LONG height) {
-    return fb::Type(FORMAT_VideoInfo, fb::Of(fb::VideoInfo(width, height, 12, fb::kI420)),
-                    MEDIASUBTYPE_I420);
+    return dshowutil_test::Type(
+        FORMAT_VideoInfo,
+        dshowutil_test::Of(dshowutil_test::VideoInfo(width, height, 12, dshowutil_test::kI420)),
+        MEDIASUBTYPE_I420);
 }
 
 class BlackFrameTest : public trace_test::TraceTest {};
 
 TEST_F(BlackFrameTest, Yuy2PairsLeaveAnOddLastByte) {
-    CMediaType mt = fb::Type(FORMAT_VideoInfo, fb::Of(fb::VideoInfo(2, 2, 16, fb::kYuy2)));
+    CMediaType mt = dshowutil_test::Type(
+        FORMAT_VideoInfo,
+        dshowutil_test::Of(dshowutil_test::VideoInfo(2, 2, 16, dshowutil_test::kYuy2)));
     Bytes b(7, 0x55);
     FillBlackBuffer(&mt, b.data(), 7);
     EXPECT_EQ((Bytes{0x10, 0x80, 0x10, 0x80, 0x10, 0x80, 0x55}), b);
@@ -58,8 +62,9 @@ TEST_F(BlackFrameTest, ShortBufferTakesTheLengthAndSaysSo) {
 }
 
 TEST_F(BlackFrameTest, SubtypesAndHostileHeaders) {
-    VIDEOINFOHEADER huge = fb::VideoInfo(0x7FFFFFFF, 0x7FFFFFFF, 12, fb::kI420);
-    VIDEOINFOHEADER negative = fb::VideoInfo(-640, 480, 12, fb::kI420);
+    VIDEOINFOHEADER huge =
+        dshowutil_test::VideoInfo(0x7FFFFFFF, 0x7FFFFFFF, 12, dshowutil_test::kI420);
+    VIDEOINFOHEADER negative = dshowutil_test::VideoInfo(-640, 480, 12, dshowutil_test::kI420);
     struct Case {
         const char* name;
         CMediaType mt;
@@ -67,16 +72,19 @@ TEST_F(BlackFrameTest, SubtypesAndHostileHeaders) {
     };
     Case cases[] = {
         {"RGB32 zeroed whole",
-         fb::Type(FORMAT_VideoInfo, fb::Of(fb::VideoInfo(2, 2, 32, BI_RGB)), MEDIASUBTYPE_RGB32),
+         dshowutil_test::Type(FORMAT_VideoInfo,
+                              dshowutil_test::Of(dshowutil_test::VideoInfo(2, 2, 32, BI_RGB)),
+                              MEDIASUBTYPE_RGB32),
          Bytes(7, 0)},
         // 2 x 7 / 3 = 4 luma bytes, (7 - 4) / 2 = 1 byte per chroma plane, one left.
-        {"NV12 without a header: length rule", fb::Type(FORMAT_WaveFormatEx, {}, MEDIASUBTYPE_NV12),
+        {"NV12 without a header: length rule",
+         dshowutil_test::Type(FORMAT_WaveFormatEx, {}, MEDIASUBTYPE_NV12),
          Bytes{0x10, 0x10, 0x10, 0x10, 0x80, 0x80, 0x55}},
         {"YV12 whose width x height overflows 32 bits",
-         fb::Type(FORMAT_VideoInfo, fb::Of(huge), MEDIASUBTYPE_YV12),
+         dshowutil_test::Type(FORMAT_VideoInfo, dshowutil_test::Of(huge), MEDIASUBTYPE_YV12),
          Bytes{0x10, 0x10, 0x10, 0x10, 0x80, 0x80, 0x55}},
         {"IYUV with a negative width",
-         fb::Type(FORMAT_VideoInfo, fb::Of(negative), MEDIASUBTYPE_IYUV),
+         dshowutil_test::Type(FORMAT_VideoInfo, dshowutil_test::Of(negative), MEDIASUBTYPE_IYUV),
          Bytes{0x10, 0x10, 0x10, 0x10, 0x80, 0x80, 0x55}},
         // 2 x 2 picture: 4 luma bytes and 1 + 1 chroma, the last byte left.
         {"I420 2 x 2 in 7 bytes", I420Type(2, 2), Bytes{0x10, 0x10, 0x10, 0x10, 0x80, 0x80, 0x55}},
@@ -87,7 +95,8 @@ TEST_F(BlackFrameTest, SubtypesAndHostileHeaders) {
         EXPECT_EQ(c.expected, b) << c.name;
     }
     Bytes untouched(4, 0x55);
-    CMediaType rgb = fb::Type(FORMAT_VideoInfo, fb::Of(fb::VideoInfo(2, 2, 32, BI_RGB)));
+    CMediaType rgb = dshowutil_test::Type(
+        FORMAT_VideoInfo, dshowutil_test::Of(dshowutil_test::VideoInfo(2, 2, 32, BI_RGB)));
     FillBlackBuffer(&rgb, untouched.data(), -1);
     FillBlackBuffer(nullptr, untouched.data(), 4);
     EXPECT_EQ(Bytes(4, 0x55), untouched);

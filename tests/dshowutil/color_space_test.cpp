@@ -7,7 +7,7 @@
 
 namespace {
 
-using fb::Bytes;
+using dshowutil_test::Bytes;
 
 TEST(ColorSpaceTest, SubtypesMapBothWays) {
     struct Case {
@@ -29,13 +29,14 @@ TEST(ColorSpaceTest, SubtypesMapBothWays) {
         {"P010", MEDIASUBTYPE_P010, 28},
     };
     for (const Case& c : kCases) {
-        CMediaType mt = fb::Type(FORMAT_VideoInfo, {}, c.subtype);
+        CMediaType mt = dshowutil_test::Type(FORMAT_VideoInfo, {}, c.subtype);
         EXPECT_EQ(c.code, SubtypeToColorSpace(&mt)) << c.name;
         EXPECT_EQ(c.subtype, *ColorSpaceToSubtype(c.code)) << c.name;
     }
-    CMediaType lower = fb::Type(FORMAT_VideoInfo, {}, MEDIASUBTYPE_v210);
+    CMediaType lower = dshowutil_test::Type(FORMAT_VideoInfo, {}, MEDIASUBTYPE_v210);
     EXPECT_EQ(25, SubtypeToColorSpace(&lower));
-    CMediaType hevc = fb::Type(FORMAT_VideoInfo, {}, VtFourccGuid(fb::kHevc));
+    CMediaType hevc =
+        dshowutil_test::Type(FORMAT_VideoInfo, {}, VtFourccGuid(dshowutil_test::kHevc));
     EXPECT_EQ(29, SubtypeToColorSpace(&hevc));
     const GUID kPairs[][2] = {{MEDIASUBTYPE_RGB8, MEDIASUBTYPE_RGB8},
                               {MEDIASUBTYPE_RGB4, MEDIASUBTYPE_RGB4},
@@ -60,16 +61,16 @@ Bytes GreyPaletteBytes(int n) {
 }
 
 TEST(ColorSpaceTest, PaletteAndGreyVideoRowsReadTheBlock) {
-    VIDEOINFOHEADER rgb8 = fb::VideoInfo(8, 8, 8, BI_RGB);
-    VIDEOINFOHEADER rgb1 = fb::VideoInfo(8, 8, 1, BI_RGB);
+    VIDEOINFOHEADER rgb8 = dshowutil_test::VideoInfo(8, 8, 8, BI_RGB);
+    VIDEOINFOHEADER rgb1 = dshowutil_test::VideoInfo(8, 8, 1, BI_RGB);
     Bytes colour1 = {0, 0, 255, 0, 255, 255, 255, 0};  // red, white
     auto grey = [](WORD bits, DWORD clrUsed, ULONG biSize, size_t tail) {
-        VIDEOINFOHEADER v = fb::VideoInfo(8, 8, bits, VGRY);
+        VIDEOINFOHEADER v = dshowutil_test::VideoInfo(8, 8, bits, VGRY);
         v.bmiHeader.biClrUsed = clrUsed;
         v.bmiHeader.biSize = biSize;
-        Bytes block = fb::Of(v);
+        Bytes block = dshowutil_test::Of(v);
         block.resize(block.size() + tail, 0);
-        return fb::Type(FORMAT_VGRYVideoInfo, block, VtFourccGuid(VGRY));
+        return dshowutil_test::Type(FORMAT_VGRYVideoInfo, block, VtFourccGuid(VGRY));
     };
     struct Case {
         const char* name;
@@ -78,12 +79,18 @@ TEST(ColorSpaceTest, PaletteAndGreyVideoRowsReadTheBlock) {
     };
     Case cases[] = {
         {"RGB8 grey",
-         fb::Type(FORMAT_VideoInfo, fb::Of(rgb8, GreyPaletteBytes(256)), MEDIASUBTYPE_RGB8), 5},
+         dshowutil_test::Type(FORMAT_VideoInfo, dshowutil_test::Of(rgb8, GreyPaletteBytes(256)),
+                              MEDIASUBTYPE_RGB8),
+         5},
         {"RGB8 without a palette is colour",
-         fb::Type(FORMAT_VideoInfo, fb::Of(rgb8), MEDIASUBTYPE_RGB8), 6},
+         dshowutil_test::Type(FORMAT_VideoInfo, dshowutil_test::Of(rgb8), MEDIASUBTYPE_RGB8), 6},
         {"RGB1 black and white",
-         fb::Type(FORMAT_VideoInfo, fb::Of(rgb1, GreyPaletteBytes(2)), MEDIASUBTYPE_RGB1), 9},
-        {"RGB1 red and white", fb::Type(FORMAT_VideoInfo, fb::Of(rgb1, colour1), MEDIASUBTYPE_RGB1),
+         dshowutil_test::Type(FORMAT_VideoInfo, dshowutil_test::Of(rgb1, GreyPaletteBytes(2)),
+                              MEDIASUBTYPE_RGB1),
+         9},
+        {"RGB1 red and white",
+         dshowutil_test::Type(FORMAT_VideoInfo, dshowutil_test::Of(rgb1, colour1),
+                              MEDIASUBTYPE_RGB1),
          10},
         {"grey video 16 bits", grey(16, 0, 40, 56), 12},
         {"grey video 12 bits", grey(12, 0, 40, 56), 11},
@@ -93,8 +100,9 @@ TEST(ColorSpaceTest, PaletteAndGreyVideoRowsReadTheBlock) {
         {"grey video biSize past the block", grey(16, 0, 0xFFFFFFF0, 56), 29},
         {"grey video biClrUsed 2^30", grey(16, 0x40000000, 40, 56), 29},
         {"grey video block of 87 bytes",
-         fb::Type(FORMAT_VGRYVideoInfo, fb::Prefix(fb::VideoInfo(8, 8, 16, VGRY), 87),
-                  VtFourccGuid(VGRY)),
+         dshowutil_test::Type(FORMAT_VGRYVideoInfo,
+                              dshowutil_test::Prefix(dshowutil_test::VideoInfo(8, 8, 16, VGRY), 87),
+                              VtFourccGuid(VGRY)),
          29},
     };
     for (const Case& c : cases) {
@@ -115,7 +123,7 @@ TEST(ColorSpaceTest, FormatRowsAndAlignment) {
         {3, 16, BI_BITFIELDS, FALSE, 1, 1},
         {9, 1, BI_RGB, FALSE, 1, 1},
         {12, 16, VGRY, FALSE, 1, 1},
-        {13, 16, fb::kYuy2, FALSE, 2, 1},
+        {13, 16, dshowutil_test::kYuy2, FALSE, 2, 1},
         {15, 12, VtFourcc('Y', 'V', '1', '2'), TRUE, 2, 2},
         {18, 12, VtFourcc('I', 'Y', 'U', '1'), FALSE, 4, 1},
         {19, 12, VtFourcc('Y', '4', '1', 'P'), FALSE, 8, 1},
@@ -241,12 +249,12 @@ TEST(ColorSpaceTest, IsRgbSubtype) {
                          MEDIASUBTYPE_RGB555, MEDIASUBTYPE_RGB565, MEDIASUBTYPE_RGB8,
                          MEDIASUBTYPE_RGB4,   MEDIASUBTYPE_RGB1};
     for (const GUID& g : kRgb) {
-        CMediaType mt = fb::Type(FORMAT_VideoInfo, {}, g);
+        CMediaType mt = dshowutil_test::Type(FORMAT_VideoInfo, {}, g);
         EXPECT_TRUE(IsRgbSubtype(&mt));
     }
-    CMediaType yuy2 = fb::Type(FORMAT_VideoInfo, {}, MEDIASUBTYPE_YUY2);
+    CMediaType yuy2 = dshowutil_test::Type(FORMAT_VideoInfo, {}, MEDIASUBTYPE_YUY2);
     EXPECT_FALSE(IsRgbSubtype(&yuy2));
-    CMediaType y800 = fb::Type(FORMAT_VideoInfo, {}, MEDIASUBTYPE_Y800);
+    CMediaType y800 = dshowutil_test::Type(FORMAT_VideoInfo, {}, MEDIASUBTYPE_Y800);
     EXPECT_FALSE(IsRgbSubtype(&y800));
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-using fb::Bytes;
+using dshowutil_test::Bytes;
 
 // The VIDEOINFOHEADER that a VIDEOINFOHEADER2 becomes without aspect correction:
 // its five leading fields and its header.
@@ -30,7 +30,7 @@ VIDEOINFOHEADER AsVideoInfo(const VIDEOINFOHEADER2& v2, F change) {
 }
 
 VIDEOINFOHEADER2 Hd(LONG height, DWORD x, DWORD y) {
-    VIDEOINFOHEADER2 v = fb::VideoInfo2(1920, height, 16, fb::kYuy2, x, y);
+    VIDEOINFOHEADER2 v = dshowutil_test::VideoInfo2(1920, height, 16, dshowutil_test::kYuy2, x, y);
     v.rcSource = RECT{0, 0, 1920, 1080};
     v.rcTarget = RECT{0, 0, 1920, 1080};
     v.dwBitErrorRate = 3;
@@ -57,15 +57,17 @@ struct Case {
 std::vector<Case> Cases() {
     std::vector<Case> cases;
     VIDEOINFOHEADER2 hd = Hd(1080, 16, 9);
-    cases.push_back({"VIDEOINFOHEADER2 16:9, no correction", FORMAT_VideoInfo2, fb::Of(hd), FALSE,
-                     S_OK, FORMAT_VideoInfo, fb::Of(AsVideoInfo(hd))});
+    cases.push_back({"VIDEOINFOHEADER2 16:9, no correction", FORMAT_VideoInfo2,
+                     dshowutil_test::Of(hd), FALSE, S_OK, FORMAT_VideoInfo,
+                     dshowutil_test::Of(AsVideoInfo(hd))});
 
     // MulDiv(576, 16, 9) = 1024 > 720: the width grows; rows of 1024 x 16 bits are
     // 2048 bytes, x 576 = 1179648.
-    VIDEOINFOHEADER2 sd = fb::VideoInfo2(720, 576, 16, fb::kYuy2, 16, 9);
+    VIDEOINFOHEADER2 sd = dshowutil_test::VideoInfo2(720, 576, 16, dshowutil_test::kYuy2, 16, 9);
     sd.rcSource = RECT{0, 0, 720, 576};
-    cases.push_back({"aspect correction widens 720x576 at 16:9", FORMAT_VideoInfo2, fb::Of(sd),
-                     TRUE, S_OK, FORMAT_VideoInfo, fb::Of(AsVideoInfo(sd, [](VIDEOINFOHEADER& v) {
+    cases.push_back({"aspect correction widens 720x576 at 16:9", FORMAT_VideoInfo2,
+                     dshowutil_test::Of(sd), TRUE, S_OK, FORMAT_VideoInfo,
+                     dshowutil_test::Of(AsVideoInfo(sd, [](VIDEOINFOHEADER& v) {
                          v.rcSource = RECT{0, 0, 0, 0};
                          v.bmiHeader.biWidth = 1024;
                          v.bmiHeader.biSizeImage = 1179648;
@@ -74,8 +76,8 @@ std::vector<Case> Cases() {
     // rows of 3840 bytes x 1440 = 5529600.
     VIDEOINFOHEADER2 hd43 = Hd(1080, 4, 3);
     cases.push_back({"aspect correction heightens 1920x1080 at 4:3", FORMAT_VideoInfo2,
-                     fb::Of(hd43), TRUE, S_OK, FORMAT_VideoInfo,
-                     fb::Of(AsVideoInfo(hd43, [](VIDEOINFOHEADER& v) {
+                     dshowutil_test::Of(hd43), TRUE, S_OK, FORMAT_VideoInfo,
+                     dshowutil_test::Of(AsVideoInfo(hd43, [](VIDEOINFOHEADER& v) {
                          v.rcSource = RECT{0, 0, 0, 0};
                          v.rcTarget = RECT{0, 0, 0, 0};
                          v.bmiHeader.biHeight = 1440;
@@ -83,8 +85,8 @@ std::vector<Case> Cases() {
                      }))});
     VIDEOINFOHEADER2 hd43TopDown = Hd(-1080, 4, 3);
     cases.push_back({"aspect correction keeps a top-down picture top-down", FORMAT_VideoInfo2,
-                     fb::Of(hd43TopDown), TRUE, S_OK, FORMAT_VideoInfo,
-                     fb::Of(AsVideoInfo(hd43TopDown, [](VIDEOINFOHEADER& v) {
+                     dshowutil_test::Of(hd43TopDown), TRUE, S_OK, FORMAT_VideoInfo,
+                     dshowutil_test::Of(AsVideoInfo(hd43TopDown, [](VIDEOINFOHEADER& v) {
                          v.rcSource = RECT{0, 0, 0, 0};
                          v.rcTarget = RECT{0, 0, 0, 0};
                          v.bmiHeader.biHeight = -1440;
@@ -92,97 +94,106 @@ std::vector<Case> Cases() {
                      }))});
 
     // MPEG2VIDEOINFO: everything from byte 132 on stands behind the header, in biSize.
-    VIDEOINFOHEADER2 hevc = WithHeader(Hd(1080, 16, 9), 0, fb::kHevc, 40);
-    Bytes sequence = fb::Pattern(30, 0xA0);
+    VIDEOINFOHEADER2 hevc = WithHeader(Hd(1080, 16, 9), 0, dshowutil_test::kHevc, 40);
+    Bytes sequence = dshowutil_test::Pattern(30, 0xA0);
     cases.push_back(
-        {"MPEG2VIDEOINFO 132 + 30 bytes", FORMAT_MPEG2Video, fb::Mpeg2(hevc, 30, sequence), FALSE,
-         S_OK, FORMAT_VideoInfo,
-         fb::Of(AsVideoInfo(hevc, [](VIDEOINFOHEADER& v) { v.bmiHeader.biSize = 70; }), sequence)});
+        {"MPEG2VIDEOINFO 132 + 30 bytes", FORMAT_MPEG2Video,
+         dshowutil_test::Mpeg2(hevc, 30, sequence), FALSE, S_OK, FORMAT_VideoInfo,
+         dshowutil_test::Of(AsVideoInfo(hevc, [](VIDEOINFOHEADER& v) { v.bmiHeader.biSize = 70; }),
+                            sequence)});
     cases.push_back({"MPEG2VIDEOINFO of exactly 132 bytes", FORMAT_MPEG2Video,
-                     fb::Mpeg2(hevc, 0, {}), FALSE, S_OK, FORMAT_VideoInfo,
-                     fb::Of(AsVideoInfo(hevc))});
+                     dshowutil_test::Mpeg2(hevc, 0, {}), FALSE, S_OK, FORMAT_VideoInfo,
+                     dshowutil_test::Of(AsVideoInfo(hevc))});
     // An MPEG2VIDEOINFO header is read as 40 bytes whatever its biSize (the MPEG-2 fields
     // follow it at byte 112); the new biSize is 40 + 30, the appended area.
-    VIDEOINFOHEADER2 hevcCounted = WithHeader(hevc, 0, fb::kHevc, 40 + 30);
+    VIDEOINFOHEADER2 hevcCounted = WithHeader(hevc, 0, dshowutil_test::kHevc, 40 + 30);
     cases.push_back({"MPEG2VIDEOINFO whose biSize counts its 30 codec bytes", FORMAT_MPEG2Video,
-                     fb::Mpeg2(hevcCounted, 30, sequence), FALSE, S_OK, FORMAT_VideoInfo,
-                     fb::Of(AsVideoInfo(hevcCounted), sequence)});
-    VIDEOINFOHEADER2 hevc44 = WithHeader(hevc, 0, fb::kHevc, 44);
+                     dshowutil_test::Mpeg2(hevcCounted, 30, sequence), FALSE, S_OK,
+                     FORMAT_VideoInfo, dshowutil_test::Of(AsVideoInfo(hevcCounted), sequence)});
+    VIDEOINFOHEADER2 hevc44 = WithHeader(hevc, 0, dshowutil_test::kHevc, 44);
     cases.push_back(
-        {"MPEG2VIDEOINFO header of 44 bytes", FORMAT_MPEG2Video, fb::Mpeg2(hevc44, 30, sequence),
-         FALSE, S_OK, FORMAT_VideoInfo,
-         fb::Of(AsVideoInfo(hevc44, [](VIDEOINFOHEADER& v) { v.bmiHeader.biSize = 70; }),
-                sequence)});
+        {"MPEG2VIDEOINFO header of 44 bytes", FORMAT_MPEG2Video,
+         dshowutil_test::Mpeg2(hevc44, 30, sequence), FALSE, S_OK, FORMAT_VideoInfo,
+         dshowutil_test::Of(
+             AsVideoInfo(hevc44, [](VIDEOINFOHEADER& v) { v.bmiHeader.biSize = 70; }), sequence)});
     // 162 bytes: a header at 72 may reach byte 162, so biSize 90 fits and 91 does not.
-    VIDEOINFOHEADER2 hevc90 = WithHeader(hevc, 0, fb::kHevc, 90);
+    VIDEOINFOHEADER2 hevc90 = WithHeader(hevc, 0, dshowutil_test::kHevc, 90);
     cases.push_back(
         {"MPEG2VIDEOINFO header that ends with the block", FORMAT_MPEG2Video,
-         fb::Mpeg2(hevc90, 30, sequence), FALSE, S_OK, FORMAT_VideoInfo,
-         fb::Of(AsVideoInfo(hevc90, [](VIDEOINFOHEADER& v) { v.bmiHeader.biSize = 70; }),
-                sequence)});
-    Bytes mpeg2PastEnd = fb::Mpeg2(WithHeader(hevc, 0, fb::kHevc, 91), 30, sequence);
+         dshowutil_test::Mpeg2(hevc90, 30, sequence), FALSE, S_OK, FORMAT_VideoInfo,
+         dshowutil_test::Of(
+             AsVideoInfo(hevc90, [](VIDEOINFOHEADER& v) { v.bmiHeader.biSize = 70; }), sequence)});
+    Bytes mpeg2PastEnd =
+        dshowutil_test::Mpeg2(WithHeader(hevc, 0, dshowutil_test::kHevc, 91), 30, sequence);
     cases.push_back({"MPEG2VIDEOINFO header one byte past the block", FORMAT_MPEG2Video,
                      mpeg2PastEnd, FALSE, VFW_E_INVALID_MEDIA_TYPE, FORMAT_MPEG2Video,
                      mpeg2PastEnd});
-    Bytes mpeg2Short = fb::Mpeg2(WithHeader(hevc, 0, fb::kHevc, 39), 30, sequence);
+    Bytes mpeg2Short =
+        dshowutil_test::Mpeg2(WithHeader(hevc, 0, dshowutil_test::kHevc, 39), 30, sequence);
     cases.push_back({"MPEG2VIDEOINFO header under 40 bytes", FORMAT_MPEG2Video, mpeg2Short, FALSE,
                      VFW_E_INVALID_MEDIA_TYPE, FORMAT_MPEG2Video, mpeg2Short});
 
     // 150-byte VIDEOINFOHEADER2 blocks whose header is 78 bytes: 38 bytes of extension.
-    Bytes extension = fb::Pattern(38, 0x30);
-    VIDEOINFOHEADER2 rgb24Ext = WithHeader(hd, 24, fb::kHevc, 78);
+    Bytes extension = dshowutil_test::Pattern(38, 0x30);
+    VIDEOINFOHEADER2 rgb24Ext = WithHeader(hd, 24, dshowutil_test::kHevc, 78);
     cases.push_back({"biBitCount 24, FOURCC, biSize 78", FORMAT_VideoInfo2,
-                     fb::Of(rgb24Ext, extension), FALSE, S_OK, FORMAT_VideoInfo,
-                     fb::Of(AsVideoInfo(rgb24Ext), extension)});
-    VIDEOINFOHEADER2 hevcExt = WithHeader(hd, 0, fb::kHevc, 78);
+                     dshowutil_test::Of(rgb24Ext, extension), FALSE, S_OK, FORMAT_VideoInfo,
+                     dshowutil_test::Of(AsVideoInfo(rgb24Ext), extension)});
+    VIDEOINFOHEADER2 hevcExt = WithHeader(hd, 0, dshowutil_test::kHevc, 78);
     cases.push_back({"biBitCount 0, FOURCC, biSize 78: codec data, not a palette",
-                     FORMAT_VideoInfo2, fb::Of(hevcExt, extension), FALSE, S_OK, FORMAT_VideoInfo,
-                     fb::Of(AsVideoInfo(hevcExt), extension)});
-    VIDEOINFOHEADER2 hevcExt8 = WithHeader(hd, 8, fb::kHevc, 78);
+                     FORMAT_VideoInfo2, dshowutil_test::Of(hevcExt, extension), FALSE, S_OK,
+                     FORMAT_VideoInfo, dshowutil_test::Of(AsVideoInfo(hevcExt), extension)});
+    VIDEOINFOHEADER2 hevcExt8 = WithHeader(hd, 8, dshowutil_test::kHevc, 78);
     cases.push_back({"biBitCount 8, FOURCC, biSize 78: codec data, not a palette",
-                     FORMAT_VideoInfo2, fb::Of(hevcExt8, extension), FALSE, S_OK, FORMAT_VideoInfo,
-                     fb::Of(AsVideoInfo(hevcExt8), extension)});
-    Bytes pastEnd = fb::Of(WithHeader(hd, 0, fb::kHevc, 79), extension);
+                     FORMAT_VideoInfo2, dshowutil_test::Of(hevcExt8, extension), FALSE, S_OK,
+                     FORMAT_VideoInfo, dshowutil_test::Of(AsVideoInfo(hevcExt8), extension)});
+    Bytes pastEnd = dshowutil_test::Of(WithHeader(hd, 0, dshowutil_test::kHevc, 79), extension);
     cases.push_back({"codec data one byte past the block", FORMAT_VideoInfo2, pastEnd, FALSE,
                      VFW_E_INVALID_MEDIA_TYPE, FORMAT_VideoInfo2, pastEnd});
-    Bytes shortHeader = fb::Of(WithHeader(hd, 0, fb::kHevc, 39), extension);
+    Bytes shortHeader = dshowutil_test::Of(WithHeader(hd, 0, dshowutil_test::kHevc, 39), extension);
     cases.push_back({"biSize under 40", FORMAT_VideoInfo2, shortHeader, FALSE,
                      VFW_E_INVALID_MEDIA_TYPE, FORMAT_VideoInfo2, shortHeader});
 
     // Uncompressed RGB: 8 bits per pixel with 2^8 palette entries; 16-bit BI_BITFIELDS
     // with three masks.
     VIDEOINFOHEADER2 rgb8 = WithHeader(hd, 8, BI_RGB, 40);
-    Bytes palette = fb::Pattern(1024, 0x01);
-    cases.push_back({"8-bit RGB palette", FORMAT_VideoInfo2, fb::Of(rgb8, palette), FALSE, S_OK,
-                     FORMAT_VideoInfo, fb::Of(AsVideoInfo(rgb8), palette)});
-    Bytes shortPalette = fb::Of(rgb8, fb::Pattern(1020, 0x01));
+    Bytes palette = dshowutil_test::Pattern(1024, 0x01);
+    cases.push_back({"8-bit RGB palette", FORMAT_VideoInfo2, dshowutil_test::Of(rgb8, palette),
+                     FALSE, S_OK, FORMAT_VideoInfo,
+                     dshowutil_test::Of(AsVideoInfo(rgb8), palette)});
+    Bytes shortPalette = dshowutil_test::Of(rgb8, dshowutil_test::Pattern(1020, 0x01));
     cases.push_back({"8-bit RGB palette one entry short", FORMAT_VideoInfo2, shortPalette, FALSE,
                      VFW_E_INVALID_MEDIA_TYPE, FORMAT_VideoInfo2, shortPalette});
     VIDEOINFOHEADER2 masks = WithHeader(hd, 16, BI_BITFIELDS, 40);
-    Bytes maskBytes = fb::Pattern(12, 0x70);
-    cases.push_back({"16-bit BI_BITFIELDS masks", FORMAT_VideoInfo2, fb::Of(masks, maskBytes),
-                     FALSE, S_OK, FORMAT_VideoInfo, fb::Of(AsVideoInfo(masks), maskBytes)});
+    Bytes maskBytes = dshowutil_test::Pattern(12, 0x70);
+    cases.push_back({"16-bit BI_BITFIELDS masks", FORMAT_VideoInfo2,
+                     dshowutil_test::Of(masks, maskBytes), FALSE, S_OK, FORMAT_VideoInfo,
+                     dshowutil_test::Of(AsVideoInfo(masks), maskBytes)});
 
     // A header that describes nothing behind it: the old block's bytes at positions 88
     // on (its header bytes 16 to 35) stay where they were.
-    Bytes spare = fb::Of(hd, fb::Pattern(20, 0x55));
-    cases.push_back({"trailing bytes the header does not describe", FORMAT_VideoInfo2, spare, FALSE,
-                     S_OK, FORMAT_VideoInfo,
-                     fb::Of(AsVideoInfo(hd), Bytes(spare.begin() + 88, spare.begin() + 108))});
+    Bytes spare = dshowutil_test::Of(hd, dshowutil_test::Pattern(20, 0x55));
+    cases.push_back(
+        {"trailing bytes the header does not describe", FORMAT_VideoInfo2, spare, FALSE, S_OK,
+         FORMAT_VideoInfo,
+         dshowutil_test::Of(AsVideoInfo(hd), Bytes(spare.begin() + 88, spare.begin() + 108))});
 
-    Bytes grey = fb::Of(fb::VideoInfo(320, 240, 8, VGRY), fb::Pattern(56, 1));
+    Bytes grey = dshowutil_test::Of(dshowutil_test::VideoInfo(320, 240, 8, VGRY),
+                                    dshowutil_test::Pattern(56, 1));
     cases.push_back({"grey video changes its format type only", FORMAT_VGRYVideoInfo, grey, FALSE,
                      S_OK, FORMAT_VideoInfo, grey});
-    Bytes vih = fb::Of(fb::VideoInfo(320, 240, 16, fb::kYuy2), fb::Pattern(4, 1));
+    Bytes vih = dshowutil_test::Of(dshowutil_test::VideoInfo(320, 240, 16, dshowutil_test::kYuy2),
+                                   dshowutil_test::Pattern(4, 1));
     cases.push_back(
         {"VIDEOINFOHEADER stays", FORMAT_VideoInfo, vih, TRUE, S_OK, FORMAT_VideoInfo, vih});
-    Bytes mpeg1 = fb::Of(fb::VideoInfo(320, 240, 0, 0), fb::Pattern(16, 1));
+    Bytes mpeg1 = dshowutil_test::Of(dshowutil_test::VideoInfo(320, 240, 0, 0),
+                                     dshowutil_test::Pattern(16, 1));
     cases.push_back({"MPEG1VIDEOINFO is refused", FORMAT_MPEGVideo, mpeg1, FALSE, E_INVALIDARG,
                      FORMAT_MPEGVideo, mpeg1});
-    Bytes short2 = fb::Prefix(hd, 111);
+    Bytes short2 = dshowutil_test::Prefix(hd, 111);
     cases.push_back({"VIDEOINFOHEADER2 of 111 bytes", FORMAT_VideoInfo2, short2, FALSE,
                      VFW_E_INVALID_MEDIA_TYPE, FORMAT_VideoInfo2, short2});
-    Bytes shortMpeg2 = fb::Prefix(fb::Mpeg2(hevc, 0, {}), 131);
+    Bytes shortMpeg2 = dshowutil_test::Prefix(dshowutil_test::Mpeg2(hevc, 0, {}), 131);
     cases.push_back({"MPEG2VIDEOINFO of 131 bytes", FORMAT_MPEG2Video, shortMpeg2, FALSE,
                      VFW_E_INVALID_MEDIA_TYPE, FORMAT_MPEG2Video, shortMpeg2});
     return cases;
@@ -190,25 +201,25 @@ std::vector<Case> Cases() {
 
 TEST(ConvertToVideoInfoTest, InPlace) {
     for (const Case& c : Cases()) {
-        CMediaType mt = fb::Type(c.formattype, c.block, MEDIASUBTYPE_YUY2);
+        CMediaType mt = dshowutil_test::Type(c.formattype, c.block, MEDIASUBTYPE_YUY2);
         EXPECT_EQ(c.hr, ConvertToVideoInfo(&mt, c.correctAspect)) << c.name;
         EXPECT_TRUE(mt.formattype == c.resultFormat) << c.name;
-        EXPECT_EQ(c.result, fb::BlockOf(mt)) << c.name;
+        EXPECT_EQ(c.result, dshowutil_test::BlockOf(mt)) << c.name;
         EXPECT_TRUE(mt.subtype == MEDIASUBTYPE_YUY2) << c.name;
     }
 }
 
 TEST(ConvertToVideoInfoTest, IntoASecondType) {
     for (const Case& c : Cases()) {
-        CMediaType src = fb::Type(c.formattype, c.block, MEDIASUBTYPE_YUY2);
+        CMediaType src = dshowutil_test::Type(c.formattype, c.block, MEDIASUBTYPE_YUY2);
         CMediaType dst;
         HRESULT hr = ConvertToVideoInfoCopy(&src, &dst, c.correctAspect);
         EXPECT_EQ(c.hr, hr) << c.name;
-        EXPECT_EQ(c.block, fb::BlockOf(src)) << c.name << ": source unchanged";
+        EXPECT_EQ(c.block, dshowutil_test::BlockOf(src)) << c.name << ": source unchanged";
         EXPECT_TRUE(src.formattype == c.formattype) << c.name;
         if (SUCCEEDED(hr)) {
             EXPECT_TRUE(dst.formattype == c.resultFormat) << c.name;
-            EXPECT_EQ(c.result, fb::BlockOf(dst)) << c.name;
+            EXPECT_EQ(c.result, dshowutil_test::BlockOf(dst)) << c.name;
             EXPECT_TRUE(dst.majortype == MEDIATYPE_Video) << c.name;
         }
     }
@@ -242,29 +253,29 @@ TEST(ConvertToVideoInfoTest, MissingBlock) {
 // Out of memory for the shorter block: the old block stays with its old length and
 // takes the result; the bytes behind it keep their old values.
 TEST(ConvertToVideoInfoTest, ShorterBlockOutOfMemoryKeepsTheOldBlock) {
-    VIDEOINFOHEADER2 hevc = WithHeader(Hd(1080, 16, 9), 0, fb::kHevc, 78);
-    Bytes extension = fb::Pattern(38, 0x30);
-    Bytes block = fb::Of(hevc, extension);                              // 150 bytes
-    Bytes expected = fb::Of(AsVideoInfo(hevc), extension);              // 126 bytes ...
+    VIDEOINFOHEADER2 hevc = WithHeader(Hd(1080, 16, 9), 0, dshowutil_test::kHevc, 78);
+    Bytes extension = dshowutil_test::Pattern(38, 0x30);
+    Bytes block = dshowutil_test::Of(hevc, extension);                  // 150 bytes
+    Bytes expected = dshowutil_test::Of(AsVideoInfo(hevc), extension);  // 126 bytes ...
     expected.insert(expected.end(), block.begin() + 126, block.end());  // ... then the old 24
 
-    CMediaType mt = fb::Type(FORMAT_VideoInfo2, block);
+    CMediaType mt = dshowutil_test::Type(FORMAT_VideoInfo2, block);
     VtTaskMemFailAfter(0, 1);
     HRESULT hr = ConvertToVideoInfo(&mt, FALSE);
     VtTaskMemFailNone();
     EXPECT_EQ(S_OK, hr);
     EXPECT_TRUE(mt.formattype == FORMAT_VideoInfo);
-    EXPECT_EQ(expected, fb::BlockOf(mt));
+    EXPECT_EQ(expected, dshowutil_test::BlockOf(mt));
 
     // The copy: its first allocation (the type copy) succeeds, the shorter block fails.
-    CMediaType src = fb::Type(FORMAT_VideoInfo2, block);
+    CMediaType src = dshowutil_test::Type(FORMAT_VideoInfo2, block);
     CMediaType dst;
     VtTaskMemFailAfter(1, 1);
     hr = ConvertToVideoInfoCopy(&src, &dst, FALSE);
     VtTaskMemFailNone();
     EXPECT_EQ(S_OK, hr);
-    EXPECT_EQ(expected, fb::BlockOf(dst));
-    EXPECT_EQ(block, fb::BlockOf(src));
+    EXPECT_EQ(expected, dshowutil_test::BlockOf(dst));
+    EXPECT_EQ(block, dshowutil_test::BlockOf(src));
 
     // No memory for the type copy at all.
     CMediaType dst2;

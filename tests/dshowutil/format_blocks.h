@@ -10,7 +10,7 @@
 #include "baseclasses/media_type.h"
 #include "platform/dshow_guids.h"
 
-namespace fb {
+namespace dshowutil_test {
 
 using Bytes = std::vector<BYTE>;
 
@@ -114,4 +114,4 @@ void Poke(Bytes* b, size_t offset, T value) {
     std::memcpy(b->data() + offset, &value, sizeof(T));
 }
 
-}  // namespace fb
+}  // namespace dshowutil_test

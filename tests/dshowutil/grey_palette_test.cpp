@@ -8,7 +8,7 @@
 
 namespace {
 
-using fb::Bytes;
+using dshowutil_test::Bytes;
 
 std::vector<RGBQUAD> Ramp(int n) {
     std::vector<RGBQUAD> p(n);
@@ -68,16 +68,16 @@ CMediaType PalettizedType(const GUID& formattype, const std::vector<RGBQUAD>& pa
                           DWORD clrUsed, WORD bitCount = 8, size_t cut = 0) {
     Bytes block;
     if (formattype == FORMAT_VideoInfo2) {
-        VIDEOINFOHEADER2 v = fb::VideoInfo2(16, 16, bitCount, BI_RGB, 1, 1);
+        VIDEOINFOHEADER2 v = dshowutil_test::VideoInfo2(16, 16, bitCount, BI_RGB, 1, 1);
         v.bmiHeader.biClrUsed = clrUsed;
-        block = fb::Of(v, PaletteBytes(palette));
+        block = dshowutil_test::Of(v, PaletteBytes(palette));
     } else {
-        VIDEOINFOHEADER v = fb::VideoInfo(16, 16, bitCount, BI_RGB);
+        VIDEOINFOHEADER v = dshowutil_test::VideoInfo(16, 16, bitCount, BI_RGB);
         v.bmiHeader.biClrUsed = clrUsed;
-        block = fb::Of(v, PaletteBytes(palette));
+        block = dshowutil_test::Of(v, PaletteBytes(palette));
     }
     block.resize(block.size() - cut);
-    return fb::Type(formattype, block, MEDIASUBTYPE_RGB8);
+    return dshowutil_test::Type(formattype, block, MEDIASUBTYPE_RGB8);
 }
 
 TEST(GreyPaletteTest, HasGreyPaletteReadsThePaletteInsideTheBlock) {
@@ -86,9 +86,9 @@ TEST(GreyPaletteTest, HasGreyPaletteReadsThePaletteInsideTheBlock) {
         CMediaType mt;
         BOOL grey;
     };
-    VIDEOINFOHEADER biSizePast = fb::VideoInfo(16, 16, 8, BI_RGB);
+    VIDEOINFOHEADER biSizePast = dshowutil_test::VideoInfo(16, 16, 8, BI_RGB);
     biSizePast.bmiHeader.biSize = 0x7FFFFFF0;
-    VIDEOINFOHEADER clrUsedPast = fb::VideoInfo(16, 16, 8, BI_RGB);
+    VIDEOINFOHEADER clrUsedPast = dshowutil_test::VideoInfo(16, 16, 8, BI_RGB);
     clrUsedPast.bmiHeader.biClrUsed = 0xFFFFFFFF;
     Case cases[] = {
         {"VIDEOINFOHEADER, 256 grey levels", PalettizedType(FORMAT_VideoInfo, Ramp(256), 0), TRUE},
@@ -99,17 +99,25 @@ TEST(GreyPaletteTest, HasGreyPaletteReadsThePaletteInsideTheBlock) {
         {"palette one byte short of its block",
          PalettizedType(FORMAT_VideoInfo, Ramp(256), 0, 8, 1), FALSE},
         {"biClrUsed larger than the block", PalettizedType(FORMAT_VideoInfo, Ramp(16), 300), FALSE},
-        {"biSize past the block", fb::Type(FORMAT_VideoInfo, fb::Of(biSizePast)), FALSE},
-        {"biClrUsed 0xFFFFFFFF", fb::Type(FORMAT_VideoInfo, fb::Of(clrUsedPast)), FALSE},
+        {"biSize past the block",
+         dshowutil_test::Type(FORMAT_VideoInfo, dshowutil_test::Of(biSizePast)), FALSE},
+        {"biClrUsed 0xFFFFFFFF",
+         dshowutil_test::Type(FORMAT_VideoInfo, dshowutil_test::Of(clrUsedPast)), FALSE},
         {"RGB24 has no palette",
-         fb::Type(FORMAT_VideoInfo, fb::Of(fb::VideoInfo(16, 16, 24, BI_RGB), fb::Pattern(64, 0)),
-                  MEDIASUBTYPE_RGB24),
+         dshowutil_test::Type(FORMAT_VideoInfo,
+                              dshowutil_test::Of(dshowutil_test::VideoInfo(16, 16, 24, BI_RGB),
+                                                 dshowutil_test::Pattern(64, 0)),
+                              MEDIASUBTYPE_RGB24),
          FALSE},
         {"block shorter than VIDEOINFOHEADER",
-         fb::Type(FORMAT_VideoInfo, fb::Prefix(fb::VideoInfo(16, 16, 8, BI_RGB), 87)), FALSE},
+         dshowutil_test::Type(
+             FORMAT_VideoInfo,
+             dshowutil_test::Prefix(dshowutil_test::VideoInfo(16, 16, 8, BI_RGB), 87)),
+         FALSE},
         {"not a video format type",
-         fb::Type(FORMAT_WaveFormatEx,
-                  fb::Of(fb::VideoInfo(16, 16, 8, BI_RGB), PaletteBytes(Ramp(256)))),
+         dshowutil_test::Type(FORMAT_WaveFormatEx,
+                              dshowutil_test::Of(dshowutil_test::VideoInfo(16, 16, 8, BI_RGB),
+                                                 PaletteBytes(Ramp(256)))),
          FALSE},
     };
     for (const Case& c : cases) {
@@ -141,20 +149,22 @@ TEST(GreyPaletteTest, GetPalettePtr) {
     CMediaType v2 = PalettizedType(FORMAT_VideoInfo2, Ramp(4), 4);
     EXPECT_EQ(v1.pbFormat + 88, (BYTE*)GetPalettePtr(&v1));
     EXPECT_EQ(v2.pbFormat + 112, (BYTE*)GetPalettePtr(&v2));
-    VIDEOINFOHEADER wide = fb::VideoInfo(16, 16, 8, BI_RGB);
+    VIDEOINFOHEADER wide = dshowutil_test::VideoInfo(16, 16, 8, BI_RGB);
     wide.bmiHeader.biSize = 44;  // a longer header: the palette follows it
-    CMediaType longHeader = fb::Type(FORMAT_VideoInfo, fb::Of(wide, fb::Pattern(8, 0)));
+    CMediaType longHeader = dshowutil_test::Type(
+        FORMAT_VideoInfo, dshowutil_test::Of(wide, dshowutil_test::Pattern(8, 0)));
     EXPECT_EQ(longHeader.pbFormat + 92, (BYTE*)GetPalettePtr(&longHeader));
     wide.bmiHeader.biSize = 1000;
-    CMediaType pastBlock = fb::Type(FORMAT_VideoInfo, fb::Of(wide));
+    CMediaType pastBlock = dshowutil_test::Type(FORMAT_VideoInfo, dshowutil_test::Of(wide));
     EXPECT_EQ(nullptr, GetPalettePtr(&pastBlock));
-    CMediaType shortV1 =
-        fb::Type(FORMAT_VideoInfo, fb::Prefix(fb::VideoInfo(16, 16, 8, BI_RGB), 87));
+    CMediaType shortV1 = dshowutil_test::Type(
+        FORMAT_VideoInfo, dshowutil_test::Prefix(dshowutil_test::VideoInfo(16, 16, 8, BI_RGB), 87));
     EXPECT_EQ(nullptr, GetPalettePtr(&shortV1));
-    CMediaType mpeg =
-        fb::Type(FORMAT_MPEGVideo, fb::Of(fb::VideoInfo(16, 16, 8, BI_RGB), fb::Pattern(64, 0)));
+    CMediaType mpeg = dshowutil_test::Type(
+        FORMAT_MPEGVideo, dshowutil_test::Of(dshowutil_test::VideoInfo(16, 16, 8, BI_RGB),
+                                             dshowutil_test::Pattern(64, 0)));
     EXPECT_EQ(nullptr, GetPalettePtr(&mpeg));
-    BITMAPINFOHEADER h = fb::Header(1, 1, 8, BI_RGB);
+    BITMAPINFOHEADER h = dshowutil_test::Header(1, 1, 8, BI_RGB);
     EXPECT_EQ((BYTE*)&h + 40, GetBitmapPalette(&h));
 }
 
@@ -183,13 +193,15 @@ TEST(GreyPaletteTest, CopyPaletteFromType) {
          PalettizedType(FORMAT_VideoInfo, Ramp(16), 0, 8),
          PalettizedType(FORMAT_VideoInfo, colours, 256)},
         {"destination has no header",
-         fb::Type(FORMAT_VideoInfo, fb::Prefix(fb::VideoInfo(16, 16, 8, BI_RGB), 80)),
+         dshowutil_test::Type(
+             FORMAT_VideoInfo,
+             dshowutil_test::Prefix(dshowutil_test::VideoInfo(16, 16, 8, BI_RGB), 80)),
          PalettizedType(FORMAT_VideoInfo, colours, 256)},
     };
     for (Case& c : refused) {
-        Bytes before = fb::BlockOf(c.dst);
+        Bytes before = dshowutil_test::BlockOf(c.dst);
         EXPECT_EQ(E_INVALIDARG, CopyPaletteFromType(&c.dst, &c.src)) << c.name;
-        EXPECT_EQ(before, fb::BlockOf(c.dst)) << c.name;
+        EXPECT_EQ(before, dshowutil_test::BlockOf(c.dst)) << c.name;
     }
 }
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-using fb::Bytes;
+using dshowutil_test::Bytes;
 
 struct Results {
     bool header;
@@ -84,7 +84,7 @@ Results Exercise(const Case& c) {
     HRESULT copyHr = ConvertToVideoInfoCopy(&mt, &copy, FALSE);
     if (c.lyingLength == 0) {
         EXPECT_EQ(r.toVideoInfo, copyHr) << c.name;
-        EXPECT_EQ(fb::BlockOf(inPlace), fb::BlockOf(copy)) << c.name;
+        EXPECT_EQ(dshowutil_test::BlockOf(inPlace), dshowutil_test::BlockOf(copy)) << c.name;
     }
     CMediaType as2;
     Build(c, &as2);
@@ -106,9 +106,12 @@ Results Exercise(const Case& c) {
     CMediaType asVih;
     CopyAsVideoInfo(&mt, &asVih);
 
-    CMediaType sane = fb::Type(FORMAT_VideoInfo, fb::Of(fb::VideoInfo(640, 480, 16, fb::kYuy2)));
-    CMediaType saneSquare =
-        fb::Type(FORMAT_VideoInfo2, fb::Of(fb::VideoInfo2(640, 480, 16, fb::kYuy2, 4, 3)));
+    CMediaType sane = dshowutil_test::Type(
+        FORMAT_VideoInfo,
+        dshowutil_test::Of(dshowutil_test::VideoInfo(640, 480, 16, dshowutil_test::kYuy2)));
+    CMediaType saneSquare = dshowutil_test::Type(
+        FORMAT_VideoInfo2,
+        dshowutil_test::Of(dshowutil_test::VideoInfo2(640, 480, 16, dshowutil_test::kYuy2, 4, 3)));
     CMediaType twin;
     Build(c, &twin);
     (void)(mt == twin);
@@ -131,19 +134,19 @@ Results Exercise(const Case& c) {
 
 template <typename T>
 Bytes Cut(const T& s, const Bytes& tail, size_t length) {
-    Bytes b = fb::Of(s, tail);
+    Bytes b = dshowutil_test::Of(s, tail);
     b.resize(length);
     return b;
 }
 
 VIDEOINFOHEADER2 V2(WORD bitCount, DWORD compression, DWORD biSize) {
-    VIDEOINFOHEADER2 v = fb::VideoInfo2(640, 480, bitCount, compression, 4, 3);
+    VIDEOINFOHEADER2 v = dshowutil_test::VideoInfo2(640, 480, bitCount, compression, 4, 3);
     v.bmiHeader.biSize = biSize;
     return v;
 }
 
 VIDEOINFOHEADER V1(WORD bitCount, DWORD compression, DWORD biSize) {
-    VIDEOINFOHEADER v = fb::VideoInfo(640, 480, bitCount, compression);
+    VIDEOINFOHEADER v = dshowutil_test::VideoInfo(640, 480, bitCount, compression);
     v.bmiHeader.biSize = biSize;
     return v;
 }
@@ -152,14 +155,15 @@ constexpr HRESULT kBad = VFW_E_INVALID_MEDIA_TYPE;
 constexpr ULONG kLie = 100000;
 
 std::vector<Case> Cases() {
-    VIDEOINFOHEADER vih = V1(16, fb::kYuy2, 40);
-    VIDEOINFOHEADER2 vih2 = V2(16, fb::kYuy2, 40);
-    Bytes tail = fb::Pattern(64, 1);
-    VIDEOINFOHEADER2 extreme = fb::VideoInfo2(INT_MIN, INT_MIN, 24, BI_RGB, 0xFFFFFFFF, 1);
+    VIDEOINFOHEADER vih = V1(16, dshowutil_test::kYuy2, 40);
+    VIDEOINFOHEADER2 vih2 = V2(16, dshowutil_test::kYuy2, 40);
+    Bytes tail = dshowutil_test::Pattern(64, 1);
+    VIDEOINFOHEADER2 extreme =
+        dshowutil_test::VideoInfo2(INT_MIN, INT_MIN, 24, BI_RGB, 0xFFFFFFFF, 1);
     extreme.AvgTimePerFrame = INT64_MIN;
     extreme.rcTarget = RECT{INT_MIN, INT_MIN, INT_MAX, INT_MAX};
     extreme.rcSource = RECT{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    VIDEOINFOHEADER extremeVih = fb::VideoInfo(INT_MAX, INT_MIN, 32, BI_RGB);
+    VIDEOINFOHEADER extremeVih = dshowutil_test::VideoInfo(INT_MAX, INT_MIN, 32, BI_RGB);
     extremeVih.AvgTimePerFrame = INT64_MAX;
     return {
         {"VIDEOINFOHEADER2, no block, large cbFormat",
@@ -239,62 +243,63 @@ std::vector<Case> Cases() {
          {false, S_OK, kBad, E_INVALIDARG}},
         {"VIDEOINFOHEADER2 biSize 20",
          FORMAT_VideoInfo2,
-         fb::Of(V2(0, fb::kHevc, 20)),
+         dshowutil_test::Of(V2(0, dshowutil_test::kHevc, 20)),
          0,
          {true, kBad, S_OK, E_INVALIDARG}},
         {"VIDEOINFOHEADER2 biSize one past the end",
          FORMAT_VideoInfo2,
-         fb::Of(V2(0, fb::kHevc, 79), fb::Pattern(38, 1)),
+         dshowutil_test::Of(V2(0, dshowutil_test::kHevc, 79), dshowutil_test::Pattern(38, 1)),
          0,
          {true, kBad, S_OK, E_INVALIDARG}},
         {"VIDEOINFOHEADER biSize 20 with a palette",
          FORMAT_VideoInfo,
-         fb::Of(V1(8, BI_RGB, 20), fb::Pattern(1024, 1)),
+         dshowutil_test::Of(V1(8, BI_RGB, 20), dshowutil_test::Pattern(1024, 1)),
          0,
          {true, S_OK, kBad, E_INVALIDARG}},
         {"VIDEOINFOHEADER biSize past the end with a palette",
          FORMAT_VideoInfo,
-         fb::Of(V1(8, BI_RGB, 1100), fb::Pattern(1024, 1)),
+         dshowutil_test::Of(V1(8, BI_RGB, 1100), dshowutil_test::Pattern(1024, 1)),
          0,
          {true, S_OK, kBad, E_INVALIDARG}},
         {"VIDEOINFOHEADER2 8-bit RGB, palette one entry short",
          FORMAT_VideoInfo2,
-         fb::Of(V2(8, BI_RGB, 40), fb::Pattern(1020, 1)),
+         dshowutil_test::Of(V2(8, BI_RGB, 40), dshowutil_test::Pattern(1020, 1)),
          0,
          {true, kBad, S_OK, E_INVALIDARG}},
         {"VIDEOINFOHEADER2 compressed 8-bit with a palette-sized tail",
          FORMAT_VideoInfo2,
-         fb::Of(V2(8, fb::kHevc, 40), fb::Pattern(1024, 1)),
+         dshowutil_test::Of(V2(8, dshowutil_test::kHevc, 40), dshowutil_test::Pattern(1024, 1)),
          0,
          {true, S_OK, S_OK, S_OK}},
         {"MPEG2VIDEOINFO whose cbSequenceHeader runs past the end",
          FORMAT_MPEG2Video,
-         fb::Mpeg2(V2(0, fb::kHevc, 40), 1000, fb::Pattern(8, 1)),
+         dshowutil_test::Mpeg2(V2(0, dshowutil_test::kHevc, 40), 1000,
+                               dshowutil_test::Pattern(8, 1)),
          0,
          {true, S_OK, S_OK, S_OK}},
         {"grey video header of 200 bytes in 144",
          FORMAT_VGRYVideoInfo,
-         fb::Of(V1(8, VGRY, 200), fb::Pattern(56, 1)),
+         dshowutil_test::Of(V1(8, VGRY, 200), dshowutil_test::Pattern(56, 1)),
          0,
          {true, S_OK, kBad, S_OK}},
         {"VIDEOINFOHEADER grey header of 84 bytes in 88",
          FORMAT_VideoInfo,
-         fb::Of(V1(8, VGRY, 84)),
+         dshowutil_test::Of(V1(8, VGRY, 84)),
          0,
          {true, S_OK, kBad, S_OK}},
         {"extreme values, VIDEOINFOHEADER2",
          FORMAT_VideoInfo2,
-         fb::Of(extreme),
+         dshowutil_test::Of(extreme),
          0,
          {true, S_OK, S_OK, S_OK}},
         {"extreme values, VIDEOINFOHEADER",
          FORMAT_VideoInfo,
-         fb::Of(extremeVih),
+         dshowutil_test::Of(extremeVih),
          0,
          {true, S_OK, S_OK, S_OK}},
         {"biBitCount 255",
          FORMAT_VideoInfo2,
-         fb::Of(V2(255, BI_BITFIELDS, 40), tail),
+         dshowutil_test::Of(V2(255, BI_BITFIELDS, 40), tail),
          0,
          {true, S_OK, S_OK, S_OK}},
     };
@@ -324,8 +329,9 @@ TEST(HostileBlocksTest, NoBlockEqualsNothing) {
 // The trailing area of an MPEG2VIDEOINFO is all its bytes from 132 on, whatever
 // cbSequenceHeader claims: here 8 bytes though it says 1000.
 TEST(HostileBlocksTest, SequenceHeaderLengthIsNotTrusted) {
-    VIDEOINFOHEADER2 hdr = V2(0, fb::kHevc, 40);
-    CMediaType mt = fb::Type(FORMAT_MPEG2Video, fb::Mpeg2(hdr, 1000, fb::Pattern(8, 1)));
+    VIDEOINFOHEADER2 hdr = V2(0, dshowutil_test::kHevc, 40);
+    CMediaType mt = dshowutil_test::Type(
+        FORMAT_MPEG2Video, dshowutil_test::Mpeg2(hdr, 1000, dshowutil_test::Pattern(8, 1)));
     ASSERT_EQ(S_OK, ConvertToVideoInfo(&mt, FALSE));
     EXPECT_EQ(96u, mt.cbFormat);
     EXPECT_EQ(48u, GetBitmapInfoHeader(&mt)->biSize);

@@ -10,7 +10,7 @@
 
 namespace {
 
-using fb::Bytes;
+using dshowutil_test::Bytes;
 
 Bytes Masks(DWORD r, DWORD g, DWORD b) {
     const DWORD m[3] = {r, g, b};
@@ -31,18 +31,22 @@ Bytes Palette(bool grey) {
 CMediaType Video(const GUID& subtype, LONG w, LONG h, WORD bits, DWORD compression,
                  const Bytes& tail = {}, const GUID& formattype = FORMAT_VideoInfo) {
     if (formattype == FORMAT_VideoInfo2) {
-        return fb::Type(formattype, fb::Of(fb::VideoInfo2(w, h, bits, compression, 4, 3), tail),
-                        subtype);
+        return dshowutil_test::Type(
+            formattype,
+            dshowutil_test::Of(dshowutil_test::VideoInfo2(w, h, bits, compression, 4, 3), tail),
+            subtype);
     }
-    return fb::Type(formattype, fb::Of(fb::VideoInfo(w, h, bits, compression), tail), subtype);
+    return dshowutil_test::Type(
+        formattype, dshowutil_test::Of(dshowutil_test::VideoInfo(w, h, bits, compression), tail),
+        subtype);
 }
 
 TEST(MediaTypeCheckTest, Video) {
     const HRESULT ok = S_OK;
     const HRESULT no = VFW_E_TYPE_NOT_ACCEPTED;
-    VIDEOINFOHEADER shortHeader = fb::VideoInfo(64, 64, 32, BI_BITFIELDS);
+    VIDEOINFOHEADER shortHeader = dshowutil_test::VideoInfo(64, 64, 32, BI_BITFIELDS);
     shortHeader.bmiHeader.biSize = 36;
-    VIDEOINFOHEADER masksPast = fb::VideoInfo(64, 64, 32, BI_BITFIELDS);
+    VIDEOINFOHEADER masksPast = dshowutil_test::VideoInfo(64, 64, 32, BI_BITFIELDS);
     masksPast.bmiHeader.biSize = 0xFFFFFFF8;
     const Bytes masks = Masks(0xFF0000, 0xFF00, 0xFF);
     struct Case {
@@ -54,17 +58,22 @@ TEST(MediaTypeCheckTest, Video) {
     };
     Case cases[] = {
         {"VIDEOINFOHEADER2 YUY2 under mode 0",
-         Video(MEDIASUBTYPE_YUY2, 640, 480, 16, fb::kYuy2, {}, FORMAT_VideoInfo2), 0x40, 0, no},
+         Video(MEDIASUBTYPE_YUY2, 640, 480, 16, dshowutil_test::kYuy2, {}, FORMAT_VideoInfo2), 0x40,
+         0, no},
         {"VIDEOINFOHEADER2 YUY2 under mode 1",
-         Video(MEDIASUBTYPE_YUY2, 640, 480, 16, fb::kYuy2, {}, FORMAT_VideoInfo2), 0x40, 1, ok},
+         Video(MEDIASUBTYPE_YUY2, 640, 480, 16, dshowutil_test::kYuy2, {}, FORMAT_VideoInfo2), 0x40,
+         1, ok},
         {"VIDEOINFOHEADER2 YUY2 under mode 2",
-         Video(MEDIASUBTYPE_YUY2, 640, 480, 16, fb::kYuy2, {}, FORMAT_VideoInfo2), 0x40, 2, ok},
-        {"VIDEOINFOHEADER YUY2 under mode 1", Video(MEDIASUBTYPE_YUY2, 640, 480, 16, fb::kYuy2),
-         0x40, 1, no},
-        {"YUY2 of odd width", Video(MEDIASUBTYPE_YUY2, 641, 480, 16, fb::kYuy2), 0x40, 0, no},
-        {"YUY2 without its bit", Video(MEDIASUBTYPE_YUY2, 640, 480, 16, fb::kYuy2), 0x80, 0, no},
-        {"mask without a video bit", Video(MEDIASUBTYPE_YUY2, 640, 480, 16, fb::kYuy2), 0x30000, 0,
-         no},
+         Video(MEDIASUBTYPE_YUY2, 640, 480, 16, dshowutil_test::kYuy2, {}, FORMAT_VideoInfo2), 0x40,
+         2, ok},
+        {"VIDEOINFOHEADER YUY2 under mode 1",
+         Video(MEDIASUBTYPE_YUY2, 640, 480, 16, dshowutil_test::kYuy2), 0x40, 1, no},
+        {"YUY2 of odd width", Video(MEDIASUBTYPE_YUY2, 641, 480, 16, dshowutil_test::kYuy2), 0x40,
+         0, no},
+        {"YUY2 without its bit", Video(MEDIASUBTYPE_YUY2, 640, 480, 16, dshowutil_test::kYuy2),
+         0x80, 0, no},
+        {"mask without a video bit", Video(MEDIASUBTYPE_YUY2, 640, 480, 16, dshowutil_test::kYuy2),
+         0x30000, 0, no},
         {"RGB32 BI_RGB", Video(MEDIASUBTYPE_RGB32, 64, 64, 32, BI_RGB), 0x20, 0, ok},
         {"ARGB32 with the standard masks",
          Video(MEDIASUBTYPE_ARGB32, 64, 64, 32, BI_BITFIELDS, Masks(0xFF0000, 0xFF00, 0xFF)), 0x20,
@@ -77,12 +86,14 @@ TEST(MediaTypeCheckTest, Video) {
                Bytes(masks.begin(), masks.begin() + 11)),
          0x20, 0, no},
         {"RGB32 BI_BITFIELDS with a 36-byte header",
-         fb::Type(FORMAT_VideoInfo, fb::Of(shortHeader, Masks(0xFF0000, 0xFF00, 0xFF)),
-                  MEDIASUBTYPE_RGB32),
+         dshowutil_test::Type(FORMAT_VideoInfo,
+                              dshowutil_test::Of(shortHeader, Masks(0xFF0000, 0xFF00, 0xFF)),
+                              MEDIASUBTYPE_RGB32),
          0x20, 0, no},
         {"RGB32 BI_BITFIELDS with biSize past the block",
-         fb::Type(FORMAT_VideoInfo, fb::Of(masksPast, Masks(0xFF0000, 0xFF00, 0xFF)),
-                  MEDIASUBTYPE_RGB32),
+         dshowutil_test::Type(FORMAT_VideoInfo,
+                              dshowutil_test::Of(masksPast, Masks(0xFF0000, 0xFF00, 0xFF)),
+                              MEDIASUBTYPE_RGB32),
          0x20, 0, no},
         {"RGB24", Video(MEDIASUBTYPE_RGB24, 64, 64, 24, BI_RGB), 0x10, 0, ok},
         {"RGB24 of 32 bits", Video(MEDIASUBTYPE_RGB24, 64, 64, 32, BI_RGB), 0x10, 0, no},
@@ -115,16 +126,25 @@ TEST(MediaTypeCheckTest, Video) {
         {"16-bit grey video under 0x600", Video(VtFourccGuid(VGRY), 64, 64, 16, VGRY), 0x600, 0,
          ok},
         {"8-bit grey video", Video(VtFourccGuid(VGRY), 64, 64, 8, VGRY), 0x600, 0, no},
-        {"H.265", Video(VtFourccGuid(fb::kHevc), 64, 64, 24, fb::kHevc), 0x1FFF, 2, no},
+        {"H.265", Video(VtFourccGuid(dshowutil_test::kHevc), 64, 64, 24, dshowutil_test::kHevc),
+         0x1FFF, 2, no},
         {"audio major type",
-         fb::Type(FORMAT_VideoInfo, fb::Of(fb::VideoInfo(640, 480, 16, fb::kYuy2)),
-                  MEDIASUBTYPE_YUY2, MEDIATYPE_Audio),
+         dshowutil_test::Type(
+             FORMAT_VideoInfo,
+             dshowutil_test::Of(dshowutil_test::VideoInfo(640, 480, 16, dshowutil_test::kYuy2)),
+             MEDIASUBTYPE_YUY2, MEDIATYPE_Audio),
          0x40, 0, no},
         {"VIDEOINFOHEADER of 87 bytes",
-         fb::Type(FORMAT_VideoInfo, fb::Prefix(fb::VideoInfo(64, 64, 16, fb::kYuy2), 87)), 0x40, 0,
-         VFW_E_INVALID_MEDIA_TYPE},
+         dshowutil_test::Type(
+             FORMAT_VideoInfo,
+             dshowutil_test::Prefix(dshowutil_test::VideoInfo(64, 64, 16, dshowutil_test::kYuy2),
+                                    87)),
+         0x40, 0, VFW_E_INVALID_MEDIA_TYPE},
         {"MPEG2VIDEOINFO is refused by format",
-         fb::Type(FORMAT_MPEG2Video, fb::Mpeg2(fb::VideoInfo2(64, 64, 16, fb::kYuy2, 1, 1), 0, {})),
+         dshowutil_test::Type(
+             FORMAT_MPEG2Video,
+             dshowutil_test::Mpeg2(
+                 dshowutil_test::VideoInfo2(64, 64, 16, dshowutil_test::kYuy2, 1, 1), 0, {})),
          0x40, 2, no},
     };
     for (const Case& c : cases) {
@@ -145,22 +165,26 @@ TEST(MediaTypeCheckTest, Audio) {
     };
     Case cases[] = {
         {"PCM 18 bytes under 0x20000",
-         fb::Type(FORMAT_WaveFormatEx, pcm, MEDIASUBTYPE_PCM, MEDIATYPE_Audio), 0x20000, S_OK},
-        {"WAVE subtype", fb::Type(FORMAT_WaveFormatEx, pcm, MEDIASUBTYPE_WAVE, MEDIATYPE_Audio),
+         dshowutil_test::Type(FORMAT_WaveFormatEx, pcm, MEDIASUBTYPE_PCM, MEDIATYPE_Audio), 0x20000,
+         S_OK},
+        {"WAVE subtype",
+         dshowutil_test::Type(FORMAT_WaveFormatEx, pcm, MEDIASUBTYPE_WAVE, MEDIATYPE_Audio),
          0x20000, S_OK},
         {"16-byte block under any mask",
-         fb::Type(FORMAT_WaveFormatEx, Bytes(pcm.begin(), pcm.begin() + 16), MEDIASUBTYPE_PCM,
-                  MEDIATYPE_Audio),
+         dshowutil_test::Type(FORMAT_WaveFormatEx, Bytes(pcm.begin(), pcm.begin() + 16),
+                              MEDIASUBTYPE_PCM, MEDIATYPE_Audio),
          0x31FFF, VFW_E_TYPE_NOT_ACCEPTED},
         {"float tag under 0x20000",
-         fb::Type(FORMAT_WaveFormatEx, float32, MEDIASUBTYPE_PCM, MEDIATYPE_Audio), 0x20000,
-         VFW_E_TYPE_NOT_ACCEPTED},
+         dshowutil_test::Type(FORMAT_WaveFormatEx, float32, MEDIASUBTYPE_PCM, MEDIATYPE_Audio),
+         0x20000, VFW_E_TYPE_NOT_ACCEPTED},
         {"float tag under 0x10000",
-         fb::Type(FORMAT_WaveFormatEx, float32, MEDIASUBTYPE_PCM, MEDIATYPE_Audio), 0x10000, S_OK},
-        {"video major type", fb::Type(FORMAT_WaveFormatEx, pcm, MEDIASUBTYPE_PCM), 0x30000,
+         dshowutil_test::Type(FORMAT_WaveFormatEx, float32, MEDIASUBTYPE_PCM, MEDIATYPE_Audio),
+         0x10000, S_OK},
+        {"video major type", dshowutil_test::Type(FORMAT_WaveFormatEx, pcm, MEDIASUBTYPE_PCM),
+         0x30000, VFW_E_TYPE_NOT_ACCEPTED},
+        {"no audio bit",
+         dshowutil_test::Type(FORMAT_WaveFormatEx, pcm, MEDIASUBTYPE_PCM, MEDIATYPE_Audio), 0x1FFF,
          VFW_E_TYPE_NOT_ACCEPTED},
-        {"no audio bit", fb::Type(FORMAT_WaveFormatEx, pcm, MEDIASUBTYPE_PCM, MEDIATYPE_Audio),
-         0x1FFF, VFW_E_TYPE_NOT_ACCEPTED},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.hr, CheckAudioMediaType(&c.mt, c.mask)) << c.name;
@@ -176,16 +200,17 @@ TEST(MediaTypeCheckTest, Normalize2997AndFlip) {
     const Case kCases[] = {
         {333667, TRUE, 333666}, {333666, FALSE, 333666}, {333333, FALSE, 333333}};
     for (const Case& c : kCases) {
-        VIDEOINFOHEADER v = fb::VideoInfo(16, 16, 16, fb::kYuy2);
+        VIDEOINFOHEADER v = dshowutil_test::VideoInfo(16, 16, 16, dshowutil_test::kYuy2);
         v.AvgTimePerFrame = c.before;
-        CMediaType mt = fb::Type(FORMAT_VideoInfo, fb::Of(v));
+        CMediaType mt = dshowutil_test::Type(FORMAT_VideoInfo, dshowutil_test::Of(v));
         EXPECT_EQ(c.changed, Normalize2997FrameTime(&mt)) << c.before;
         EXPECT_EQ(c.after, GetAvgTimePerFrame(&mt)) << c.before;
     }
-    CMediaType audio = fb::Type(FORMAT_WaveFormatEx, Bytes(64, 0xFF));
+    CMediaType audio = dshowutil_test::Type(FORMAT_WaveFormatEx, Bytes(64, 0xFF));
     EXPECT_FALSE(Normalize2997FrameTime(&audio));
-    CMediaType shortBlock =
-        fb::Type(FORMAT_VideoInfo, fb::Prefix(fb::VideoInfo(16, 16, 16, fb::kYuy2), 47));
+    CMediaType shortBlock = dshowutil_test::Type(
+        FORMAT_VideoInfo,
+        dshowutil_test::Prefix(dshowutil_test::VideoInfo(16, 16, 16, dshowutil_test::kYuy2), 47));
     EXPECT_FALSE(Normalize2997FrameTime(&shortBlock));
 
     const Bytes src = {1, 2, 3, 4, 5, 6, 7, 8, 9};

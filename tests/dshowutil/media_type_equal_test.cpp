@@ -5,7 +5,7 @@
 
 namespace {
 
-using fb::Bytes;
+using dshowutil_test::Bytes;
 
 // Builds the right-hand type from the left one by one change.
 struct Case {
@@ -16,11 +16,11 @@ struct Case {
 };
 
 CMediaType Vih(const VIDEOINFOHEADER& v, const GUID& subtype = MEDIASUBTYPE_YUY2) {
-    return fb::Type(FORMAT_VideoInfo, fb::Of(v), subtype);
+    return dshowutil_test::Type(FORMAT_VideoInfo, dshowutil_test::Of(v), subtype);
 }
 
 VIDEOINFOHEADER Yuy2_640x480() {
-    return fb::VideoInfo(640, 480, 16, fb::kYuy2);
+    return dshowutil_test::VideoInfo(640, 480, 16, dshowutil_test::kYuy2);
 }
 
 template <typename F>
@@ -48,11 +48,11 @@ std::vector<Case> Cases() {
     cases.push_back({"bit rate differs only", base,
                      Vih(Changed([](VIDEOINFOHEADER& v) { v.dwBitRate = 5; })), true});
 
-    VIDEOINFOHEADER i420 = fb::VideoInfo(640, 480, 12, fb::kI420);
+    VIDEOINFOHEADER i420 = dshowutil_test::VideoInfo(640, 480, 12, dshowutil_test::kI420);
     VIDEOINFOHEADER i420TopDown = i420;
     i420TopDown.bmiHeader.biHeight = -480;
     cases.push_back({"I420 -480 equals 480 (YUV list)", Vih(i420TopDown), Vih(i420), true});
-    VIDEOINFOHEADER rgb = fb::VideoInfo(640, 480, 24, BI_RGB);
+    VIDEOINFOHEADER rgb = dshowutil_test::VideoInfo(640, 480, 24, BI_RGB);
     VIDEOINFOHEADER rgbTopDown = rgb;
     rgbTopDown.bmiHeader.biHeight = -480;
     cases.push_back({"RGB24 -480 does not equal 480", Vih(rgbTopDown, MEDIASUBTYPE_RGB24),
@@ -79,50 +79,62 @@ std::vector<Case> Cases() {
 
     // 1920 x 1080 at 16:9: a VIDEOINFOHEADER2 and a VIDEOINFOHEADER with the same
     // header, times and rectangles; 1920 x 4 = 7680 differs from 1080 x 16 = 17280.
-    VIDEOINFOHEADER hd = fb::VideoInfo(1920, 1080, 16, fb::kYuy2);
-    VIDEOINFOHEADER2 hd169 = fb::VideoInfo2(1920, 1080, 16, fb::kYuy2, 16, 9);
-    VIDEOINFOHEADER2 hd43 = fb::VideoInfo2(1920, 1080, 16, fb::kYuy2, 4, 3);
+    VIDEOINFOHEADER hd = dshowutil_test::VideoInfo(1920, 1080, 16, dshowutil_test::kYuy2);
+    VIDEOINFOHEADER2 hd169 =
+        dshowutil_test::VideoInfo2(1920, 1080, 16, dshowutil_test::kYuy2, 16, 9);
+    VIDEOINFOHEADER2 hd43 = dshowutil_test::VideoInfo2(1920, 1080, 16, dshowutil_test::kYuy2, 4, 3);
     cases.push_back({"VIDEOINFOHEADER2 16:9 equals VIDEOINFOHEADER 1920x1080",
-                     fb::Type(FORMAT_VideoInfo2, fb::Of(hd169)), Vih(hd), true});
+                     dshowutil_test::Type(FORMAT_VideoInfo2, dshowutil_test::Of(hd169)), Vih(hd),
+                     true});
     cases.push_back({"VIDEOINFOHEADER2 4:3 does not equal VIDEOINFOHEADER 1920x1080",
-                     fb::Type(FORMAT_VideoInfo2, fb::Of(hd43)), Vih(hd), false});
+                     dshowutil_test::Type(FORMAT_VideoInfo2, dshowutil_test::Of(hd43)), Vih(hd),
+                     false});
     cases.push_back({"video and non-video format types", Vih(hd),
-                     fb::Type(FORMAT_WaveFormatEx, fb::Of(hd)), false});
+                     dshowutil_test::Type(FORMAT_WaveFormatEx, dshowutil_test::Of(hd)), false});
 
-    VIDEOINFOHEADER2 sd = fb::VideoInfo2(720, 576, 16, fb::kYuy2, 4, 3);
+    VIDEOINFOHEADER2 sd = dshowutil_test::VideoInfo2(720, 576, 16, dshowutil_test::kYuy2, 4, 3);
     cases.push_back({"VIDEOINFOHEADER2 112 and 150 bytes, first 112 equal",
-                     fb::Type(FORMAT_VideoInfo2, fb::Of(sd)),
-                     fb::Type(FORMAT_VideoInfo2, fb::Of(sd, fb::Pattern(38, 1))), true});
-    cases.push_back({"MPEG2VIDEOINFO of different lengths",
-                     fb::Type(FORMAT_MPEG2Video, fb::Mpeg2(sd, 4, fb::Pattern(4, 1))),
-                     fb::Type(FORMAT_MPEG2Video, fb::Mpeg2(sd, 4, fb::Pattern(8, 1))), false});
+                     dshowutil_test::Type(FORMAT_VideoInfo2, dshowutil_test::Of(sd)),
+                     dshowutil_test::Type(FORMAT_VideoInfo2,
+                                          dshowutil_test::Of(sd, dshowutil_test::Pattern(38, 1))),
+                     true});
+    cases.push_back(
+        {"MPEG2VIDEOINFO of different lengths",
+         dshowutil_test::Type(FORMAT_MPEG2Video,
+                              dshowutil_test::Mpeg2(sd, 4, dshowutil_test::Pattern(4, 1))),
+         dshowutil_test::Type(FORMAT_MPEG2Video,
+                              dshowutil_test::Mpeg2(sd, 4, dshowutil_test::Pattern(8, 1))),
+         false});
 
     // A grey-video header of biSize 84: the minimum for blocks of different lengths
     // is the left header's biSize.
-    VIDEOINFOHEADER grey = fb::VideoInfo(320, 240, 8, VGRY);
+    VIDEOINFOHEADER grey = dshowutil_test::VideoInfo(320, 240, 8, VGRY);
     grey.bmiHeader.biSize = 84;
-    Bytes grey100 = fb::Of(grey, fb::Pattern(12, 1));
-    cases.push_back({"grey header biSize 84 meets the minimum at 84 bytes",
-                     fb::Type(FORMAT_VideoInfo, Bytes(grey100.begin(), grey100.begin() + 84)),
-                     fb::Type(FORMAT_VideoInfo, grey100), true});
-    cases.push_back({"grey header biSize 84, 83 bytes is below the minimum",
-                     fb::Type(FORMAT_VideoInfo, Bytes(grey100.begin(), grey100.begin() + 83)),
-                     fb::Type(FORMAT_VideoInfo, grey100), false});
+    Bytes grey100 = dshowutil_test::Of(grey, dshowutil_test::Pattern(12, 1));
+    cases.push_back(
+        {"grey header biSize 84 meets the minimum at 84 bytes",
+         dshowutil_test::Type(FORMAT_VideoInfo, Bytes(grey100.begin(), grey100.begin() + 84)),
+         dshowutil_test::Type(FORMAT_VideoInfo, grey100), true});
+    cases.push_back(
+        {"grey header biSize 84, 83 bytes is below the minimum",
+         dshowutil_test::Type(FORMAT_VideoInfo, Bytes(grey100.begin(), grey100.begin() + 83)),
+         dshowutil_test::Type(FORMAT_VideoInfo, grey100), false});
 
     // Grey-video blocks proper: header bytes 40 to 83 take part.
-    VIDEOINFOHEADER greyTail = fb::VideoInfo(320, 240, 8, VGRY);
+    VIDEOINFOHEADER greyTail = dshowutil_test::VideoInfo(320, 240, 8, VGRY);
     greyTail.bmiHeader.biSize = 84;
-    Bytes greyA = fb::Of(greyTail, fb::Pattern(56, 1));
+    Bytes greyA = dshowutil_test::Of(greyTail, dshowutil_test::Pattern(56, 1));
     Bytes greyB = greyA;
     greyB[48 + 50] ^= 0xFF;  // header byte 50
     Bytes greyC = greyA;
     greyC[140] ^= 0xFF;      // behind the header
     greyC[48 + 20] ^= 0xFF;  // biSizeImage
-    cases.push_back({"grey header byte 50 differs", fb::Type(FORMAT_VGRYVideoInfo, greyA),
-                     fb::Type(FORMAT_VGRYVideoInfo, greyB), false});
+    cases.push_back({"grey header byte 50 differs",
+                     dshowutil_test::Type(FORMAT_VGRYVideoInfo, greyA),
+                     dshowutil_test::Type(FORMAT_VGRYVideoInfo, greyB), false});
     cases.push_back({"grey blocks differ behind header bytes 84 only",
-                     fb::Type(FORMAT_VGRYVideoInfo, greyA), fb::Type(FORMAT_VGRYVideoInfo, greyC),
-                     true});
+                     dshowutil_test::Type(FORMAT_VGRYVideoInfo, greyA),
+                     dshowutil_test::Type(FORMAT_VGRYVideoInfo, greyC), true});
 
     CMediaType audio = base;
     audio.SetType(&MEDIATYPE_Audio);
@@ -152,7 +164,7 @@ TEST(MediaTypeEqualTest, EmptyBlocksEqualWhateverTheirPointers) {
 
 // Nothing is read through a missing block, whatever cbFormat claims.
 TEST(MediaTypeEqualTest, MissingBlockIsUnequal) {
-    CMediaType full = fb::Type(FORMAT_VideoInfo, fb::Of(Yuy2_640x480()));
+    CMediaType full = dshowutil_test::Type(FORMAT_VideoInfo, dshowutil_test::Of(Yuy2_640x480()));
     struct NoBlock {
         const char* name;
         ULONG cbFormat;
@@ -174,17 +186,17 @@ TEST(MediaTypeEqualTest, MissingBlockIsUnequal) {
 // bytes 40 to 83 do (48 + 84 > 88): the comparison answers unequal and reads nothing
 // past either block.
 TEST(MediaTypeEqualTest, GreyHeaderRunningPastTheBlockIsUnequal) {
-    VIDEOINFOHEADER grey = fb::VideoInfo(320, 240, 8, VGRY);
+    VIDEOINFOHEADER grey = dshowutil_test::VideoInfo(320, 240, 8, VGRY);
     grey.bmiHeader.biSize = 84;
     VIDEOINFOHEADER other = grey;
     other.bmiHeader.biSizeImage = 1;
-    CMediaType a = fb::Type(FORMAT_VideoInfo, fb::Of(grey));
-    CMediaType b = fb::Type(FORMAT_VideoInfo, fb::Of(other));
+    CMediaType a = dshowutil_test::Type(FORMAT_VideoInfo, dshowutil_test::Of(grey));
+    CMediaType b = dshowutil_test::Type(FORMAT_VideoInfo, dshowutil_test::Of(other));
     EXPECT_FALSE(a == b);
 }
 
 TEST(MediaTypeEqualTest, SameRectAndSameFormatBlock) {
-    BITMAPINFOHEADER h = fb::Header(640, -480, 16, fb::kYuy2);
+    BITMAPINFOHEADER h = dshowutil_test::Header(640, -480, 16, dshowutil_test::kYuy2);
     struct RectCase {
         const char* name;
         RECT a, b;

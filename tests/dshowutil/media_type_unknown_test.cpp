@@ -11,8 +11,8 @@ namespace {
 TEST(MediaTypeUnknownTest, CopyAsVideoInfoReferences) {
     CountingUnknown source;
     CountingUnknown previous;
-    VIDEOINFOHEADER2 square = fb::VideoInfo2(640, 480, 16, fb::kYuy2, 4, 3);
-    CMediaType src = fb::Type(FORMAT_VideoInfo2, fb::Of(square));
+    VIDEOINFOHEADER2 square = dshowutil_test::VideoInfo2(640, 480, 16, dshowutil_test::kYuy2, 4, 3);
+    CMediaType src = dshowutil_test::Type(FORMAT_VideoInfo2, dshowutil_test::Of(square));
     src.pUnk = &source;
     source.AddRef();
     {
@@ -23,7 +23,7 @@ TEST(MediaTypeUnknownTest, CopyAsVideoInfoReferences) {
         EXPECT_EQ(1u, previous.m_refs);
         EXPECT_EQ(3u, source.m_refs);
 
-        CMediaType proposal = fb::Type(FORMAT_VideoInfo, fb::BlockOf(dst));
+        CMediaType proposal = dshowutil_test::Type(FORMAT_VideoInfo, dshowutil_test::BlockOf(dst));
         EXPECT_TRUE(proposal.MatchesPartial(&src));
         EXPECT_EQ(3u, source.m_refs);
     }

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace reconnect_test;
+using namespace dshowutil_test;
 
 TEST_F(ReconnectTest, ChainIsRecordedInOrderWithItsReferences) {
     CMediaType typeA = VideoType(kFourccA, 64, 48);

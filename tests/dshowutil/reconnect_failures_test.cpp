@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace reconnect_test;
+using namespace dshowutil_test;
 
 const HRESULT kInjected = VFW_E_NO_ACCEPTABLE_TYPES;
 

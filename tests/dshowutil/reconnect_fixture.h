@@ -11,7 +11,7 @@
 #include "baseclasses/base_output_pin.h"
 #include "graph_fixture.h"
 
-namespace reconnect_test {
+namespace dshowutil_test {
 
 inline ULONG RefCount(IUnknown* p) {
     p->AddRef();
@@ -146,4 +146,4 @@ protected:
     GUID ConnectedSubtype(CBasePin* pin) { return pin->CurrentMediaType().subtype; }
 };
 
-}  // namespace reconnect_test
+}  // namespace dshowutil_test

@@ -6,14 +6,15 @@
 
 namespace {
 
-using fb::Bytes;
+using dshowutil_test::Bytes;
 
 // Blocks of each layout at the minimum of GetBitmapInfoHeader and one byte short;
 // headerAt is the byte the header starts at (-1: none found).
 TEST(VideoFormatTest, GetBitmapInfoHeaderMinimums) {
-    VIDEOINFOHEADER2 v2 = fb::VideoInfo2(640, 480, 16, fb::kYuy2, 4, 3);
-    Bytes vih2 = fb::Of(v2, fb::Pattern(100, 1));
-    Bytes vih = fb::Of(fb::VideoInfo(640, 480, 16, fb::kYuy2), fb::Pattern(100, 1));
+    VIDEOINFOHEADER2 v2 = dshowutil_test::VideoInfo2(640, 480, 16, dshowutil_test::kYuy2, 4, 3);
+    Bytes vih2 = dshowutil_test::Of(v2, dshowutil_test::Pattern(100, 1));
+    Bytes vih = dshowutil_test::Of(dshowutil_test::VideoInfo(640, 480, 16, dshowutil_test::kYuy2),
+                                   dshowutil_test::Pattern(100, 1));
     struct Case {
         const char* name;
         GUID formattype;
@@ -35,8 +36,8 @@ TEST(VideoFormatTest, GetBitmapInfoHeaderMinimums) {
         {"not a video format", FORMAT_WaveFormatEx, vih, 188, -1},
     };
     for (const Case& c : kCases) {
-        CMediaType mt =
-            fb::Type(c.formattype, Bytes(c.source.begin(), c.source.begin() + c.length));
+        CMediaType mt = dshowutil_test::Type(c.formattype,
+                                             Bytes(c.source.begin(), c.source.begin() + c.length));
         BITMAPINFOHEADER* h = GetBitmapInfoHeader(&mt);
         if (c.headerAt < 0) {
             EXPECT_EQ(nullptr, h) << c.name;
@@ -63,12 +64,12 @@ TEST(VideoFormatTest, KindByFormatType) {
 }
 
 TEST(VideoFormatTest, GetFormatPictureInfo) {
-    VIDEOINFOHEADER2 v2 = fb::VideoInfo2(720, -576, 16, fb::kYuy2, 16, 9);
+    VIDEOINFOHEADER2 v2 = dshowutil_test::VideoInfo2(720, -576, 16, dshowutil_test::kYuy2, 16, 9);
     v2.rcSource = RECT{8, 0, 712, 576};
     v2.AvgTimePerFrame = 333667;
-    VIDEOINFOHEADER v = fb::VideoInfo(720, -576, 16, fb::kYuy2);
+    VIDEOINFOHEADER v = dshowutil_test::VideoInfo(720, -576, 16, dshowutil_test::kYuy2);
     v.rcTarget = RECT{0, 0, 720, 576};
-    Bytes tail = fb::Pattern(64, 1);
+    Bytes tail = dshowutil_test::Pattern(64, 1);
     struct Case {
         const char* name;
         GUID formattype;
@@ -79,25 +80,28 @@ TEST(VideoFormatTest, GetFormatPictureInfo) {
         int headerAt;
     };
     const Case kCases[] = {
-        {"VIDEOINFOHEADER: aspect from the header", FORMAT_VideoInfo, fb::Of(v), true, 720, 576,
-         fb::kFrameTime25, 48},
-        {"MPEG1VIDEOINFO at 104", FORMAT_MPEGVideo, fb::Of(v, fb::Pattern(16, 1)), true, 720, 576,
-         fb::kFrameTime25, 48},
-        {"MPEG1VIDEOINFO at 103", FORMAT_MPEGVideo, fb::Of(v, fb::Pattern(15, 1)), false, 0, 0, 0,
-         0},
-        {"grey video at 144", FORMAT_VGRYVideoInfo, fb::Of(v, fb::Pattern(56, 1)), true, 720, 576,
-         fb::kFrameTime25, 48},
-        {"VIDEOINFOHEADER2: aspect from its fields", FORMAT_VideoInfo2, fb::Of(v2), true, 16, 9,
-         333667, 72},
-        {"MPEG2VIDEOINFO at 136", FORMAT_MPEG2Video, fb::Mpeg2(v2, 4, fb::Pattern(4, 1)), true, 16,
-         9, 333667, 72},
-        {"MPEG2VIDEOINFO at 132 is refused", FORMAT_MPEG2Video, fb::Mpeg2(v2, 0, {}), false, 0, 0,
+        {"VIDEOINFOHEADER: aspect from the header", FORMAT_VideoInfo, dshowutil_test::Of(v), true,
+         720, 576, dshowutil_test::kFrameTime25, 48},
+        {"MPEG1VIDEOINFO at 104", FORMAT_MPEGVideo,
+         dshowutil_test::Of(v, dshowutil_test::Pattern(16, 1)), true, 720, 576,
+         dshowutil_test::kFrameTime25, 48},
+        {"MPEG1VIDEOINFO at 103", FORMAT_MPEGVideo,
+         dshowutil_test::Of(v, dshowutil_test::Pattern(15, 1)), false, 0, 0, 0, 0},
+        {"grey video at 144", FORMAT_VGRYVideoInfo,
+         dshowutil_test::Of(v, dshowutil_test::Pattern(56, 1)), true, 720, 576,
+         dshowutil_test::kFrameTime25, 48},
+        {"VIDEOINFOHEADER2: aspect from its fields", FORMAT_VideoInfo2, dshowutil_test::Of(v2),
+         true, 16, 9, 333667, 72},
+        {"MPEG2VIDEOINFO at 136", FORMAT_MPEG2Video,
+         dshowutil_test::Mpeg2(v2, 4, dshowutil_test::Pattern(4, 1)), true, 16, 9, 333667, 72},
+        {"MPEG2VIDEOINFO at 132 is refused", FORMAT_MPEG2Video, dshowutil_test::Mpeg2(v2, 0, {}),
+         false, 0, 0, 0, 0},
+        {"VIDEOINFOHEADER2 at 111", FORMAT_VideoInfo2, dshowutil_test::Prefix(v2, 111), false, 0, 0,
          0, 0},
-        {"VIDEOINFOHEADER2 at 111", FORMAT_VideoInfo2, fb::Prefix(v2, 111), false, 0, 0, 0, 0},
-        {"not a video format", FORMAT_WaveFormatEx, fb::Of(v, tail), false, 0, 0, 0, 0},
+        {"not a video format", FORMAT_WaveFormatEx, dshowutil_test::Of(v, tail), false, 0, 0, 0, 0},
     };
     for (const Case& c : kCases) {
-        CMediaType mt = fb::Type(c.formattype, c.block);
+        CMediaType mt = dshowutil_test::Type(c.formattype, c.block);
         const RECT* source = nullptr;
         const RECT* target = nullptr;
         REFERENCE_TIME frameTime = -1;
@@ -122,7 +126,7 @@ TEST(VideoFormatTest, GetFormatPictureInfo) {
 
 TEST(VideoFormatTest, SquarePixels) {
     auto with = [](LONG w, LONG h, DWORD x, DWORD y, RECT target) {
-        VIDEOINFOHEADER2 v = fb::VideoInfo2(w, h, 16, fb::kYuy2, x, y);
+        VIDEOINFOHEADER2 v = dshowutil_test::VideoInfo2(w, h, 16, dshowutil_test::kYuy2, x, y);
         v.rcTarget = target;
         return v;
     };
@@ -145,16 +149,20 @@ TEST(VideoFormatTest, SquarePixels) {
     };
     for (const Case& c : kCases) {
         EXPECT_EQ(c.square, IsSquarePixelHeader(&c.block) != FALSE) << c.name;
-        CMediaType mt = fb::Type(FORMAT_VideoInfo2, fb::Of(c.block));
+        CMediaType mt = dshowutil_test::Type(FORMAT_VideoInfo2, dshowutil_test::Of(c.block));
         EXPECT_EQ(c.square, IsVideoInfo2SquarePixel(&mt) != FALSE) << c.name;
         EXPECT_EQ(c.square, IsSquarePixelFormat(&mt) != FALSE) << c.name;
     }
     VIDEOINFOHEADER2 square = with(640, 480, 4, 3, {0, 0, 0, 0});
-    CMediaType shortBlock = fb::Type(FORMAT_VideoInfo2, fb::Prefix(square, 111));
+    CMediaType shortBlock =
+        dshowutil_test::Type(FORMAT_VideoInfo2, dshowutil_test::Prefix(square, 111));
     EXPECT_FALSE(IsVideoInfo2SquarePixel(&shortBlock));
-    CMediaType mpeg2 = fb::Type(FORMAT_MPEG2Video, fb::Mpeg2(square, 4, fb::Pattern(4, 1)));
+    CMediaType mpeg2 = dshowutil_test::Type(
+        FORMAT_MPEG2Video, dshowutil_test::Mpeg2(square, 4, dshowutil_test::Pattern(4, 1)));
     EXPECT_TRUE(IsVideoInfo2SquarePixel(&mpeg2));
-    CMediaType vih = fb::Type(FORMAT_VideoInfo, fb::Of(fb::VideoInfo(720, 576, 16, fb::kYuy2)));
+    CMediaType vih = dshowutil_test::Type(
+        FORMAT_VideoInfo,
+        dshowutil_test::Of(dshowutil_test::VideoInfo(720, 576, 16, dshowutil_test::kYuy2)));
     EXPECT_FALSE(IsVideoInfo2SquarePixel(&vih));
     EXPECT_TRUE(IsSquarePixelFormat(&vih));
 }

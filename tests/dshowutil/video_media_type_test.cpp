@@ -8,7 +8,7 @@
 
 namespace {
 
-using fb::Bytes;
+using dshowutil_test::Bytes;
 
 CMediaType Create(const GUID& formattype, const GUID& subtype, int w, int h, REFERENCE_TIME t,
                   unsigned code, HRESULT* hr) {
@@ -134,7 +134,7 @@ TEST(VideoMediaTypeTest, MasksAndVideoInfo2) {
     CMediaType yuy2 = Create(FORMAT_VideoInfo, MEDIASUBTYPE_YUY2, 641, 480, 400000, 13, &hr);
     EXPECT_EQ(88u, yuy2.cbFormat);
     EXPECT_EQ(640, GetBitmapInfoHeader(&yuy2)->biWidth);
-    EXPECT_EQ((DWORD)fb::kYuy2, GetBitmapInfoHeader(&yuy2)->biCompression);
+    EXPECT_EQ((DWORD)dshowutil_test::kYuy2, GetBitmapInfoHeader(&yuy2)->biCompression);
 }
 
 TEST(VideoMediaTypeTest, BitRates) {
@@ -182,7 +182,7 @@ TEST(VideoMediaTypeTest, RefusalsLeaveTheTypeAsItWas) {
                   CreateVideoMediaType(&mt, &MEDIASUBTYPE_YUY2, c.width, c.height, 400000, c.code))
             << c.name;
         EXPECT_EQ(MEDIATYPE_Audio, mt.majortype) << c.name;
-        EXPECT_EQ((Bytes{1, 2, 3, 4}), fb::BlockOf(mt)) << c.name;
+        EXPECT_EQ((Bytes{1, 2, 3, 4}), dshowutil_test::BlockOf(mt)) << c.name;
     }
     CMediaType mt;
     EXPECT_EQ(E_POINTER, CreateVideoMediaType(&mt, nullptr, 64, 64, 400000, 13));

@@ -6,7 +6,7 @@
 
 #include "common/test_files.h"
 
-namespace config_test {
+namespace hevc_test {
 
 void AppendUnit(Bytes* out, unsigned type, const Bytes& payload, bool threeByte) {
     if (!threeByte)
@@ -83,4 +83,4 @@ void* FailingRealloc::Hook(void* block, int size) {
     return s_real(block, size);
 }
 
-}  // namespace config_test
+}  // namespace hevc_test

@@ -15,7 +15,7 @@
 #include "common/exact_copy.h"
 #include "common/test_files.h"
 
-namespace config_test {
+namespace hevc_test {
 
 using Bytes = std::vector<uint8_t>;
 using vt_test::Be16;
@@ -56,4 +56,4 @@ private:
     CBaseBuffer* buffer_;
 };
 
-}  // namespace config_test
+}  // namespace hevc_test

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace config_test;
+using namespace hevc_test;
 
 // ISO/IEC 14496-15 8.3.3.1, the fixed part: version 1, Main (profile_idc 1) tier 0 space 0,
 // compatibility 0x60000000, progressive and frame-only, level 93, and the given byte 21

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace transcode_test;
+using namespace hevc_test;
 
 TEST(FindNaluStartCode, Cases) {
     struct Case {

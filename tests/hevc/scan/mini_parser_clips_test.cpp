@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace config_test;
+using namespace hevc_test;
 using hevc_test::NamedValues;
 
 // ffprobe's profile names for general_profile_idc (H.265 A.3): Main 1, Main 10 2,

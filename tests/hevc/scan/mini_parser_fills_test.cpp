@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace config_test;
+using namespace hevc_test;
 
 StreamInfo Info(int width, int height, double rate) {
     StreamInfo info;

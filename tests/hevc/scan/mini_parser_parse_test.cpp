@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace config_test;
+using namespace hevc_test;
 
 Bytes ReadClip(const std::string& name) {
     bool ok = false;

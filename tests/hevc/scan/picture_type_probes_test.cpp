@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace config_test;
+using namespace hevc_test;
 using hevc_test::TraceUnit;
 using vt_test::NalUnitSpan;
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace transcode_test;
+using namespace hevc_test;
 
 Bytes Content(const cBuffer& b) {
     return Bytes(b.Data(), b.Data() + b.Size());

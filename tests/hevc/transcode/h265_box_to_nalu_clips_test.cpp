@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace transcode_test;
+using namespace hevc_test;
 
 struct Converted {
     std::string label;

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace transcode_test;
+using namespace hevc_test;
 
 const Bytes kSc4 = {0, 0, 0, 1};
 const Bytes kVps = {0x40, 0x01, 0x0C, 0x01, 0xFF};

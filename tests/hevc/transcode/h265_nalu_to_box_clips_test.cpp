@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace transcode_test;
+using namespace hevc_test;
 
 struct Clip {
     std::string name;

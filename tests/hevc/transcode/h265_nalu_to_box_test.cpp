@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace transcode_test;
+using namespace hevc_test;
 using vt_test::AnnexB;
 
 const Bytes kSc4 = {0, 0, 0, 1};

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <random>
 
-namespace transcode_test {
+namespace hevc_test {
 
 void PrintTo(const Packet& p, std::ostream* os) {
     *os << "{stream " << p.stream << ", " << p.data.size() << " bytes, start " << p.start
@@ -71,4 +71,4 @@ void FeedPieces(IH26xTranscoder* t, const Bytes& stream, const std::vector<size_
     t->EndOfStream();
 }
 
-}  // namespace transcode_test
+}  // namespace hevc_test

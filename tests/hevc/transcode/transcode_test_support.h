@@ -13,7 +13,7 @@
 #include "common/length_prefixed_units.h"
 #include "hevc/transcode/h26x_transcoder.h"
 
-namespace transcode_test {
+namespace hevc_test {
 
 struct Packet {
     DWORD stream = 0;
@@ -74,4 +74,4 @@ struct Owned {
     T* p;
 };
 
-}  // namespace transcode_test
+}  // namespace hevc_test

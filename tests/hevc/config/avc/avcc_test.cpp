@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace config_test;
+using namespace hevc_test;
 
 // H.264 units (ITU-T H.264 7.3.2.1.1, 7.3.2.2): an SPS of Baseline (66) level 3.0 (30),
 // another of High (100) level 4.0, and two PPSs.

@@ -15,8 +15,8 @@
 
 namespace {
 
-using server_test::ComScope;
-using server_test::LoadedServer;
+using transcoder_test::ComScope;
+using transcoder_test::LoadedServer;
 
 // No class of this module.
 const CLSID kForeignClsid = {
@@ -198,7 +198,7 @@ TEST(CoCreateInstanceTest, CreatesTheFilterFromTheRegisteredServer) {
         *reinterpret_cast<LPCWSTR*>(filter.Get()), &owner));
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(owner, path, MAX_PATH);
-    EXPECT_EQ(0, lstrcmpiW(server_test::ServerDllPath().c_str(), path));
+    EXPECT_EQ(0, lstrcmpiW(transcoder_test::ServerDllPath().c_str(), path));
 }
 
 TEST(CoCreateInstanceTest, CreatesTheAboutPageFromTheRegisteredServer) {

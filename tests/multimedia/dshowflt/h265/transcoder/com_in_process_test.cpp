@@ -84,9 +84,9 @@ struct Attempt {
 // everything released before the counts are read.
 Attempt Construct(const ConstructionCase& c, long failAt) {
     Attempt a;
-    a.liveBefore = server_test::LiveAllocations();
+    a.liveBefore = transcoder_test::LiveAllocations();
     a.objectsBefore = CUnknown::ObjectsActive();
-    server_test::FailNothrowAllocationAt(failAt);
+    transcoder_test::FailNothrowAllocationAt(failAt);
     {
         VtComPtr<IClassFactory> factory;
         a.classObject = DllGetClassObject(*c.clsid, IID_IClassFactory, factory.OutVoid());
@@ -94,9 +94,9 @@ Attempt Construct(const ConstructionCase& c, long failAt) {
         if (SUCCEEDED(a.classObject))
             a.instance = factory->CreateInstance(nullptr, *c.iid, object.OutVoid());
         a.gotObject = static_cast<bool>(object);
-        a.allocations = server_test::StopFailingAllocations();
+        a.allocations = transcoder_test::StopFailingAllocations();
     }
-    a.liveAfter = server_test::LiveAllocations();
+    a.liveAfter = transcoder_test::LiveAllocations();
     a.objectsAfter = CUnknown::ObjectsActive();
     return a;
 }

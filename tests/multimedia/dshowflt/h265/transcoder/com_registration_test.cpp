@@ -21,8 +21,8 @@
 
 namespace {
 
-using server_test::ComScope;
-using server_test::ServerDllPath;
+using transcoder_test::ComScope;
+using transcoder_test::ServerDllPath;
 
 const wchar_t kLegacyInstances[] = L"CLSID\\{083863F1-70DE-11D0-BD40-00A0C911CE86}\\Instance";
 

@@ -35,7 +35,7 @@ void Free(void* block) {
 
 }  // namespace
 
-namespace server_test {
+namespace transcoder_test {
 
 void FailNothrowAllocationAt(long failAt) {
     InterlockedExchange(&g_nothrowCalls, 0);
@@ -51,7 +51,7 @@ long LiveAllocations() {
     return InterlockedCompareExchange(&g_live, 0, 0);
 }
 
-}  // namespace server_test
+}  // namespace transcoder_test
 
 void* operator new(std::size_t size) {
     void* block = Allocate(size);

@@ -2,7 +2,7 @@
 // make the n-th non-throwing allocation fail and count the blocks still alive.
 #pragma once
 
-namespace server_test {
+namespace transcoder_test {
 
 // failAt 1: the next non-throwing allocation fails; 2: the one after; ... Every
 // non-throwing allocation is counted from here on.
@@ -13,4 +13,4 @@ long StopFailingAllocations();
 // Blocks allocated with new and not yet deleted, of every form.
 long LiveAllocations();
 
-}  // namespace server_test
+}  // namespace transcoder_test

@@ -13,7 +13,7 @@
 #include "hevc/syntax/heap_array.h"
 #include "platform/dshow_guids.h"
 
-namespace filter_test {
+namespace transcoder_test {
 
 namespace {
 
@@ -403,4 +403,4 @@ long ArrayFailureHook::Attempts() {
     return g_arrays.attempts;
 }
 
-}  // namespace filter_test
+}  // namespace transcoder_test

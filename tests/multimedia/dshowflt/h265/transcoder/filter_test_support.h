@@ -15,7 +15,7 @@
 #include "common/hvcc_test_reader.h"
 #include "platform/vt_platform.h"
 
-namespace filter_test {
+namespace transcoder_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -130,4 +130,4 @@ public:
     static long Attempts();
 };
 
-}  // namespace filter_test
+}  // namespace transcoder_test

@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace filter_test;
+using namespace transcoder_test;
 
 Bytes Patch32(Bytes b, size_t at, uint32_t v) {
     std::memcpy(b.data() + at, &v, 4);

@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace filter_test;
+using namespace transcoder_test;
 
 Bytes Prefix(const Bytes& b, size_t n) {
     return Bytes(b.begin(), b.begin() + static_cast<long>(n));

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace filter_test;
+using namespace transcoder_test;
 
 uint32_t Le32(const BYTE* p) {
     uint32_t v;

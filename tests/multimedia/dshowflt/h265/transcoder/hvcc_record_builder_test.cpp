@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace filter_test;
+using namespace transcoder_test;
 
 Bytes Content(const CBuffer& b) {
     return Bytes(b.m_pData, b.m_pData + b.m_nSize);

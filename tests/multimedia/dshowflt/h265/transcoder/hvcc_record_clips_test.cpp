@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace filter_test;
+using namespace transcoder_test;
 
 // Fields where our rule and ffmpeg's part ways, with our value. ffmpeg derives
 // parallelismType from the PPS, numTemporalLayers from the sub-layer counts and writes

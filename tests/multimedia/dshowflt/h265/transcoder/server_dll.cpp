@@ -1,6 +1,6 @@
 #include "server_dll.h"
 
-namespace server_test {
+namespace transcoder_test {
 
 std::wstring ServerDllPath() {
     std::string narrow = VT_SERVER_DLL;
@@ -30,4 +30,4 @@ LoadedServer::~LoadedServer() {
         FreeLibrary(m_module);
 }
 
-}  // namespace server_test
+}  // namespace transcoder_test

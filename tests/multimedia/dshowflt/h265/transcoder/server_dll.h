@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace server_test {
+namespace transcoder_test {
 
 // The DLL's full path, with backslashes, as regsvr32 and the registry spell it.
 std::wstring ServerDllPath();
@@ -38,4 +38,4 @@ public:
     HRESULT(STDAPICALLTYPE* UnregisterServer)() = nullptr;
 };
 
-}  // namespace server_test
+}  // namespace transcoder_test

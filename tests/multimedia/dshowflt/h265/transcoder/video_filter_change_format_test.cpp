@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace filter_test;
+using namespace transcoder_test;
 
 struct Box {
     std::string caption;

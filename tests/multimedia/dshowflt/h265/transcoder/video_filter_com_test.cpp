@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace filter_test;
+using namespace transcoder_test;
 
 VtComPtr<IQVKCommon> Common(IUnknown* filter) {
     VtComPtr<IQVKCommon> common;

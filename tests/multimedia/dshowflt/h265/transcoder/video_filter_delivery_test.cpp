@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace filter_test;
+using namespace transcoder_test;
 
 constexpr DWORD kQuietMs = 300;
 

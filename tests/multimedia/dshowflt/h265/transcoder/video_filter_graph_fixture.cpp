@@ -9,7 +9,7 @@
 #include "hevc/nal/nal_unit_type.h"
 #include "multimedia/dshowflt/h265/transcoder/filter_factory.h"
 
-namespace filter_test {
+namespace transcoder_test {
 
 namespace {
 
@@ -257,4 +257,4 @@ void VideoFilterGraphTest::DisconnectAll() {
     m_graph->Disconnect(SinkIn());
 }
 
-}  // namespace filter_test
+}  // namespace transcoder_test

@@ -12,7 +12,7 @@
 #include "multimedia/dshowflt/h265/transcoder/h265_subtypes.h"
 #include "filter_test_support.h"
 
-namespace filter_test {
+namespace transcoder_test {
 
 // Small enough that most pictures span several samples and start codes get cut.
 constexpr size_t kChunkBytes = 1000;
@@ -94,4 +94,4 @@ protected:
     VtComPtr<IBaseFilter> m_filterRef;
 };
 
-}  // namespace filter_test
+}  // namespace transcoder_test

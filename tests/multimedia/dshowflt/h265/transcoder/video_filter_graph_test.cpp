@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace filter_test;
+using namespace transcoder_test;
 
 const char* const kClips[] = {"main_idr", "hash_sei", "open_gop_cra", "repeat_headers"};
 

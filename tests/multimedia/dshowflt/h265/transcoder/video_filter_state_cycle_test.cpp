@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace filter_test;
+using namespace transcoder_test;
 
 // What one kind of stream gives.
 struct CycleCase {

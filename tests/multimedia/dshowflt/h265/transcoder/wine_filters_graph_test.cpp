@@ -20,7 +20,7 @@
 
 namespace {
 
-using namespace filter_test;
+using namespace transcoder_test;
 
 // One delivered sample as a downstream filter sees it.
 struct Seen {
