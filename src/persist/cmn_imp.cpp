@@ -10,11 +10,17 @@ HRESULT ToNarrow(BSTR s, VtNarrowText* narrow) {
     return narrow->AssignWide(s, static_cast<int>(SysStringLen(s)), CP_THREAD_ACP);
 }
 
-// The file path and the title (or section) of a file operation as narrow text.
-HRESULT FileAndTitle(BSTR path, BSTR title, VtNarrowText* file, VtNarrowText* narrowTitle) {
-    HRESULT hr = ToNarrow(path, file);
+// The file path and the title (or section: the filter's name) of a file operation as
+// narrow text.
+HRESULT FileAndTitle(CQDVXCmnImp* object, BSTR path, VtNarrowText* file,
+                     VtNarrowText* narrowTitle) {
+    VtBstr title;
+    HRESULT hr = object->get_FilterName(title.Out());
+    if (FAILED(hr))
+        return hr;
+    hr = ToNarrow(path, file);
     if (SUCCEEDED(hr))
-        hr = ToNarrow(title, narrowTitle);
+        hr = ToNarrow(title.Get(), narrowTitle);
     return hr;
 }
 
@@ -47,13 +53,9 @@ CQDVXCmnImp::~CQDVXCmnImp() {
 }
 
 HRESULT STDMETHODCALLTYPE CQDVXCmnImp::SaveToFile(BSTR path) {
-    VtBstr title;
-    HRESULT hr = get_FilterName(title.Out());
-    if (FAILED(hr))
-        return hr;
     VtNarrowText file;
     VtNarrowText narrowTitle;
-    hr = FileAndTitle(path, title.Get(), &file, &narrowTitle);
+    const HRESULT hr = FileAndTitle(this, path, &file, &narrowTitle);
     if (FAILED(hr))
         return hr;
     return m_persistence.SaveToXmlFile(file.Get(), narrowTitle.Get(), this);
@@ -66,13 +68,9 @@ HRESULT STDMETHODCALLTYPE CQDVXCmnImp::LoadFromFile(BSTR path) {
         if (SUCCEEDED(copy.AssignWide(path, static_cast<int>(SysStringLen(path)))))
             isXml = CNXXMLFilePersistence::IsXmlFile(copy.Get());
     }
-    VtBstr title;
-    HRESULT hr = get_FilterName(title.Out());
-    if (FAILED(hr))
-        return hr;
     VtNarrowText file;
     VtNarrowText narrowTitle;
-    hr = FileAndTitle(path, title.Get(), &file, &narrowTitle);
+    const HRESULT hr = FileAndTitle(this, path, &file, &narrowTitle);
     if (FAILED(hr))
         return hr;
     if (isXml)

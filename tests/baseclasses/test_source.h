@@ -10,7 +10,7 @@
 
 class CTestSource;
 
-// Writes the spec's bytes, times, flags and type change into the sample; E_UNEXPECTED
+// Writes a SampleSpec's bytes, times, flags and type change into the sample; E_UNEXPECTED
 // when the bytes do not fit it.
 HRESULT WriteSampleSpec(IMediaSample* sample, const SampleSpec& spec);
 
