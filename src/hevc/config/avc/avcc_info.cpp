@@ -5,7 +5,6 @@
 
 #include "hevc/nal/config_record_bytes.h"
 #include "hevc/nal/tag_search.h"
-#include "hevc/syntax/heap_array.h"
 
 using config_record::kStartCode4;
 using config_record::kStartCode4Size;
@@ -19,15 +18,12 @@ constexpr ptrdiff_t kAvcCFixedPartSize = 6;
 constexpr BYTE kNumOfSequenceParameterSetsMask = 0x1F;
 constexpr ptrdiff_t kLengthFieldSize = 2;
 
-// Reads count length-prefixed units from *p into a new zeroed array (stored in *entries
-// before the first unit, so that a failure leaves it to the owner's release) and writes
+// Reads count length-prefixed units from *p into entries (made anew, each unit stored as
+// it is read, so that a failure leaves what was read to the owner's release) and writes
 // each as start code and unit to out. False on a short record, a full out, or no memory.
-bool ReadEntries(const BYTE** p, const BYTE* recordEnd, unsigned count, AvcCNalEntry*** entries,
+bool ReadEntries(const BYTE** p, const BYTE* recordEnd, unsigned count, AvcCNalEntryTable* entries,
                  BYTE* out, int outCapacity, int* written) {
-    if (count == 0)
-        return true;
-    *entries = static_cast<AvcCNalEntry**>(AllocHeapArray(count, sizeof(AvcCNalEntry*)));
-    if (!*entries)
+    if (!entries->Allocate(static_cast<int>(count)))
         return false;
     for (unsigned i = 0; i < count; i++) {
         if (recordEnd - *p < kLengthFieldSize)
@@ -38,14 +34,9 @@ bool ReadEntries(const BYTE** p, const BYTE* recordEnd, unsigned count, AvcCNalE
             return false;
         if (!out || outCapacity - *written < kStartCode4Size + length)
             return false;
-        AvcCNalEntry* entry =
-            static_cast<AvcCNalEntry*>(AllocHeapArray(sizeof(AvcCNalEntry) + length, 1));
+        const AvcCNalEntry* entry = entries->Fill(static_cast<int>(i), *p, length);
         if (!entry)
             return false;
-        (*entries)[i] = entry;
-        entry->length = length;
-        std::memcpy(entry->startCode, kStartCode4, kStartCode4Size);
-        std::memcpy(entry->unit, *p, length);
         std::memcpy(out + *written, entry->startCode, kStartCode4Size);
         std::memcpy(out + *written + kStartCode4Size, entry->unit, length);
         *written += kStartCode4Size + length;
@@ -55,27 +46,6 @@ bool ReadEntries(const BYTE** p, const BYTE* recordEnd, unsigned count, AvcCNalE
 }
 
 }  // namespace
-
-void FreeNalEntryArray(AvcCNalEntry** entries, int count) {
-    if (!entries)
-        return;
-    for (int i = 0; i < count; i++) {
-        if (entries[i])
-            FreeHeapArray(entries[i]);
-    }
-    FreeHeapArray(entries);
-}
-
-AvcCInfo::~AvcCInfo() {
-    ReleaseEntries();
-}
-
-void AvcCInfo::ReleaseEntries() {
-    FreeNalEntryArray(sequenceParameterSets, numOfSequenceParameterSets);
-    sequenceParameterSets = nullptr;
-    FreeNalEntryArray(pictureParameterSets, numOfPictureParameterSets);
-    pictureParameterSets = nullptr;
-}
 
 int AvcCInfo::ParseAvcCBox(const BYTE* data, const BYTE* end, BYTE* out, int outCapacity) {
     const BYTE* tag = FindTag32(data, end, kTagAvcC);
@@ -90,7 +60,8 @@ int AvcCInfo::ParseAvcCBox(const BYTE* data, const BYTE* end, BYTE* out, int out
 }
 
 int AvcCInfo::ParseAvcC(const BYTE* tag, const BYTE* recordEnd, BYTE* out, int outCapacity) {
-    ReleaseEntries();
+    sequenceParameterSets.Reset();
+    pictureParameterSets.Reset();
     numOfSequenceParameterSets = 0;
     numOfPictureParameterSets = 0;
     if (!tag || !recordEnd || outCapacity < 0)

@@ -3,26 +3,14 @@
 // codes.
 #pragma once
 
-#include <cstdint>
-
+#include "hevc/config/avc/avcc_nal_entry.h"
 #include "platform/vt_platform.h"
 
-// One parameter set as the reader keeps it (runtime heap, sizeof + length bytes): the
-// unit's length in host order, 00 00 00 01 and the unit.
-struct AvcCNalEntry {
-    uint16_t length;
-    BYTE startCode[4];
-    BYTE unit[1];  // length bytes
-};
-
-// Frees every non-null entry of the array and then the array; nothing for null.
-void FreeNalEntryArray(AvcCNalEntry** entries, int count);
-
-// Owns its entry arrays; each parse releases the previous ones.
+// Owns its entry tables; each parse releases the previous ones. A parse that fails keeps
+// the entries it read up to the failure, with the counts the record gave.
 class AvcCInfo {
 public:
     AvcCInfo() = default;
-    ~AvcCInfo();
     AvcCInfo(const AvcCInfo&) = delete;
     AvcCInfo& operator=(const AvcCInfo&) = delete;
 
@@ -47,10 +35,7 @@ public:
     BYTE profile_compatibility = 0;
     BYTE AVCLevelIndication = 0;
     BYTE numOfSequenceParameterSets = 0;
-    AvcCNalEntry** sequenceParameterSets = nullptr;
+    AvcCNalEntryTable sequenceParameterSets;
     BYTE numOfPictureParameterSets = 0;
-    AvcCNalEntry** pictureParameterSets = nullptr;
-
-private:
-    void ReleaseEntries();
+    AvcCNalEntryTable pictureParameterSets;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/annexb_units.h"
@@ -11,6 +12,7 @@
 #include "hevc/config/avc/avcc_record.h"
 #include "hevc/config/avc/nal_form.h"
 #include "hevc/config_test_support.h"
+#include "hevc/syntax/alloc_failure_hook.h"
 #include "hevc/syntax/heap_array.h"
 
 namespace {
@@ -438,12 +440,84 @@ TEST(AvcCInfoConvert, Cases) {
     }
 }
 
-TEST(AvcCInfoConvert, FreeNalEntryArrayTakesNull) {
+// Released tables are checked by the sanitizers: a slot freed twice or an entry left
+// behind fails the run.
+TEST(AvcCNalEntryTable, OwnsItsEntries) {
     FreeNalEntryArray(nullptr, 5);
     AvcCNalEntry** entries = static_cast<AvcCNalEntry**>(AllocHeapArray(3, sizeof(AvcCNalEntry*)));
     ASSERT_NE(nullptr, entries);
     entries[1] = static_cast<AvcCNalEntry*>(AllocHeapArray(sizeof(AvcCNalEntry) + 4, 1));
     FreeNalEntryArray(entries, 3);  // entries 0 and 2 are null
+
+    AvcCNalEntryTable table;
+    EXPECT_TRUE(table.Allocate(0));
+    EXPECT_EQ(nullptr, table.get());
+    ASSERT_TRUE(table.Allocate(3));
+    ASSERT_EQ(3, table.size());
+    const AvcCNalEntry* entry = table.Fill(1, kPps.data(), static_cast<uint16_t>(kPps.size()));
+    ASSERT_NE(nullptr, entry);
+    EXPECT_EQ(entry, table[1]);
+    EXPECT_EQ(kPps.size(), entry->length);
+    EXPECT_EQ((Bytes{0, 0, 0, 1}), Bytes(entry->startCode, entry->startCode + 4));
+    EXPECT_EQ(kPps, Bytes(entry->unit, entry->unit + kPps.size()));
+    EXPECT_EQ(nullptr, table[0]);
+    EXPECT_EQ(nullptr, table.Fill(1, kSps.data(), 2));  // a filled slot stays as it is
+    EXPECT_EQ(nullptr, table.Fill(3, kSps.data(), 2));  // past the end
+    EXPECT_EQ(nullptr, table.Fill(-1, kSps.data(), 2));
+    EXPECT_EQ(entry, table[1]);
+
+    AvcCNalEntryTable moved(std::move(table));
+    EXPECT_EQ(nullptr, table.get());
+    EXPECT_EQ(0, table.size());
+    EXPECT_EQ(entry, moved[1]);
+    AvcCNalEntryTable assigned;
+    ASSERT_TRUE(assigned.Allocate(1));
+    ASSERT_NE(nullptr, assigned.Fill(0, kSps.data(), static_cast<uint16_t>(kSps.size())));
+    assigned = std::move(moved);  // releases assigned's own entry
+    EXPECT_EQ(3, assigned.size());
+    EXPECT_EQ(entry, assigned[1]);
+}
+
+// Two SPSs and two PPSs make six allocations (ISO/IEC 14496-15 5.3.3.1: an array and an
+// entry for each unit): each in turn fails. The parse answers -1 and keeps the entries
+// read before the failure; the next parse releases them.
+TEST(AvcCInfoRead, EachAllocationFailureKeepsWhatWasRead) {
+    const ExactCopy data(AvcCBox(kSps, {kSps, kSps2}, {kPps, kPps2}));
+    std::vector<BYTE> out(64);
+    {
+        AvcCInfo info;
+        AllocFailureHook hook(0);
+        EXPECT_GT(info.ParseAvcCBox(data.begin(), data.end(), out.data(), 64), 0);
+        EXPECT_EQ(6, hook.Calls());
+    }
+    struct FailureCase {
+        int failFrom;
+        int spsRead;  // -1: no SPS array
+        int ppsRead;  // -1: no PPS array
+    };
+    const FailureCase cases[] = {
+        {1, -1, -1}, {2, 0, -1}, {3, 1, -1}, {4, 2, -1}, {5, 2, 0}, {6, 2, 1},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE("allocation " + std::to_string(c.failFrom) + " fails");
+        AvcCInfo info;
+        {
+            AllocFailureHook hook(c.failFrom);
+            EXPECT_EQ(-1, info.ParseAvcCBox(data.begin(), data.end(), out.data(), 64));
+        }
+        EXPECT_EQ(c.spsRead < 0, info.sequenceParameterSets.get() == nullptr);
+        EXPECT_EQ(c.ppsRead < 0, info.pictureParameterSets.get() == nullptr);
+        for (int i = 0; i < info.sequenceParameterSets.size(); ++i)
+            EXPECT_EQ(i < c.spsRead, info.sequenceParameterSets[i] != nullptr);
+        for (int i = 0; i < info.pictureParameterSets.size(); ++i)
+            EXPECT_EQ(i < c.ppsRead, info.pictureParameterSets[i] != nullptr);
+        if (c.spsRead > 0) {
+            EXPECT_EQ(kSps, Bytes(info.sequenceParameterSets[0]->unit,
+                                  info.sequenceParameterSets[0]->unit + kSps.size()));
+        }
+        EXPECT_GT(info.ParseAvcCBox(data.begin(), data.end(), out.data(), 64), 0);
+        EXPECT_NE(nullptr, info.pictureParameterSets[1]);
+    }
 }
 
 }  // namespace
