@@ -1,4 +1,6 @@
 // Bit reader over the payload of one H.265 NAL unit, and the syntax parsers that use it.
+// The reading is defined in rbsp_bit_reader.cpp; the parser methods one syntax structure
+// per rbsp_bit_reader_<structure>.cpp (rbsp_bit_reader_vps.cpp holds ParseVps, and so on).
 #pragma once
 
 #include <cstdint>

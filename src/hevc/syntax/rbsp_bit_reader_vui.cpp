@@ -1,4 +1,4 @@
-// vui_parameters, H.265 E.2.1.
+// CRbspBitReader::ParseH265Vui: vui_parameters, H.265 E.2.1.
 #include "hevc/syntax/h265_sps.h"
 #include "hevc/syntax/h265_vui.h"
 #include "hevc/syntax/rbsp_bit_reader.h"

@@ -1,3 +1,4 @@
+// CRbspBitReader::ParseProfileTierLevel and ParseProfileFlags:
 // profile_tier_level( 1, maxNumSubLayersMinus1 ), H.265 7.3.3.
 #include "hevc/syntax/h265_ptl.h"
 #include "hevc/syntax/rbsp_bit_reader.h"

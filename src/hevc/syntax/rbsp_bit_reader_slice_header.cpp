@@ -1,11 +1,10 @@
-// The start of slice_segment_header, H.265 7.3.6.1.
+// CRbspBitReader::ParseSliceHeaderStart: the start of slice_segment_header,
+// H.265 7.3.6.1.
 #include "hevc/nal/nal_unit_type.h"
 #include "hevc/syntax/h265_pps.h"
 #include "hevc/syntax/h265_slice_header.h"
 #include "hevc/syntax/h265_sps.h"
 #include "hevc/syntax/rbsp_bit_reader.h"
-
-namespace {}  // namespace
 
 HRESULT CRbspBitReader::ParseSliceHeaderStart(H265SliceHeaderInfo* info, unsigned nalUnitType,
                                               const H265SpsRecord* sps, const H265PpsRecord* pps) {

@@ -1,4 +1,4 @@
-// pic_parameter_set_rbsp, H.265 7.3.2.3.1.
+// CRbspBitReader::ParsePps: pic_parameter_set_rbsp, H.265 7.3.2.3.1.
 #include "hevc/syntax/h265_pps.h"
 #include "hevc/syntax/rbsp_bit_reader.h"
 

@@ -1,4 +1,5 @@
-// hrd_parameters and sub_layer_hrd_parameters, H.265 E.2.2 and E.2.3.
+// CRbspBitReader::ParseHrdParameters and ParseSubLayerHrd: hrd_parameters and
+// sub_layer_hrd_parameters, H.265 E.2.2 and E.2.3.
 #include "hevc/syntax/h265_hrd.h"
 #include "hevc/syntax/rbsp_bit_reader.h"
 

@@ -1,4 +1,4 @@
-// video_parameter_set_rbsp, H.265 7.3.2.1.
+// CRbspBitReader::ParseVps: video_parameter_set_rbsp, H.265 7.3.2.1.
 #include "hevc/syntax/h265_vps.h"
 #include "hevc/syntax/rbsp_bit_reader.h"
 

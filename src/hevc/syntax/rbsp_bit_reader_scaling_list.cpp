@@ -1,4 +1,4 @@
-// scaling_list_data, H.265 7.3.4.
+// CRbspBitReader::ParseScalingListData: scaling_list_data, H.265 7.3.4.
 #include "hevc/syntax/h265_scaling_list.h"
 #include "hevc/syntax/rbsp_bit_reader.h"
 

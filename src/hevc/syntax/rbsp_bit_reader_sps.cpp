@@ -1,4 +1,4 @@
-// seq_parameter_set_rbsp, H.265 7.3.2.2.1.
+// CRbspBitReader::ParseSps: seq_parameter_set_rbsp, H.265 7.3.2.2.1.
 #include "hevc/syntax/h265_sps.h"
 #include "hevc/syntax/rbsp_bit_reader.h"
 

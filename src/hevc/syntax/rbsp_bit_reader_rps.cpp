@@ -1,4 +1,5 @@
-// st_ref_pic_set, H.265 7.3.7, and the derivation of H.265 7.4.8.
+// CRbspBitReader::ParseShortTermRps: st_ref_pic_set, H.265 7.3.7, and the derivation of
+// H.265 7.4.8.
 #include "hevc/syntax/h265_rps.h"
 #include "hevc/syntax/h265_sps.h"
 #include "hevc/syntax/rbsp_bit_reader.h"
