@@ -1,11 +1,4 @@
 #include "hevc/syntax/h265_hrd.h"
-#include "hevc/syntax/h265_pps.h"
-#include "hevc/syntax/picture_type.h"
-#include "hevc/syntax/h265_slice_header.h"
-#include "hevc/syntax/h265_sps.h"
-#include "hevc/syntax/h265_vps.h"
-
-#include <cstring>
 
 void CopyH265HrdCommonInfo(const H265HrdRecord& from, H265HrdRecord* to) {
     to->nal_hrd_parameters_present_flag = from.nal_hrd_parameters_present_flag;
@@ -22,30 +15,4 @@ void CopyH265HrdCommonInfo(const H265HrdRecord& from, H265HrdRecord* to) {
     to->initial_cpb_removal_delay_length_minus1 = from.initial_cpb_removal_delay_length_minus1;
     to->au_cpb_removal_delay_length_minus1 = from.au_cpb_removal_delay_length_minus1;
     to->dpb_output_delay_length_minus1 = from.dpb_output_delay_length_minus1;
-}
-
-void ClearVpsRecord(H265VpsRecord* vps) {
-    // Moving a fresh record in releases the HRD array; a fresh record holds no VPS.
-    *vps = H265VpsRecord();
-}
-
-void ClearPpsRecord(H265PpsRecord* pps) {
-    *pps = H265PpsRecord();
-}
-
-void ClearSpsRecord(H265SpsRecord* sps) {
-    std::memset(static_cast<void*>(sps), 0, sizeof(*sps));
-}
-
-int H265SliceHeaderInfo::GetPictureType() const {
-    switch (slice_type) {
-        case kH265SliceTypeI:
-            return kPictureTypeI;
-        case kH265SliceTypeP:
-            return kPictureTypeP;
-        case kH265SliceTypeB:
-            return kPictureTypeB;
-        default:
-            return kPictureTypeOther;
-    }
 }
