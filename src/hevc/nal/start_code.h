@@ -22,3 +22,8 @@ constexpr uint32_t kNoStartCodeShift = 0xFFFFFFFF;
 // True when it stopped there; false when it used up the range. *cur and *shift end as
 // the byte-at-a-time register would leave them.
 bool ScanToStartCode(const BYTE** cur, const BYTE* end, uint32_t* shift);
+
+// ScanToStartCode that also copies every byte it takes in, in order, to dst, which has
+// room for end - *cur bytes. Bytes past the stop may be written too (never past that
+// room); they are not part of the copy.
+bool CopyToStartCode(const BYTE** cur, const BYTE* end, uint32_t* shift, BYTE* dst);

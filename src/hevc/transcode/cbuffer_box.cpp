@@ -82,6 +82,18 @@ int32_t cH265BoxBuffer::AppendNal(const BYTE* data, int32_t count) {
     return appended;
 }
 
+BYTE* cH265BoxBuffer::ReserveNal(int32_t count) {
+    if (m_nNalStart == -1 || Reserve(count) != kTranscodeDone) {
+        return nullptr;
+    }
+    return m_pWrite;
+}
+
+void cH265BoxBuffer::CommitNal(int32_t count) {
+    m_pWrite += count;
+    m_cbNal += static_cast<uint32_t>(count);
+}
+
 int32_t cH265BoxBuffer::AppendNalRange(const BYTE* begin, const BYTE* end) {
     if (!begin || !end || end <= begin) {
         return kTranscodeDone;

@@ -35,6 +35,12 @@ public:
     // Appends to the open unit and counts what was appended. Refused (kTranscodeFailed)
     // without an open unit, so the content always stays tiled by whole units.
     int32_t AppendNal(const BYTE* data, int32_t count);
+    // Room for count more bytes of the open unit, to be written in place at the answer
+    // and kept with CommitNal. Null without an open unit or when the room cannot be made.
+    BYTE* ReserveNal(int32_t count);
+    // Keeps the next count bytes written in place at ReserveNal's answer, up to the count
+    // reserved, as part of the open unit.
+    void CommitNal(int32_t count);
     // AppendNal of [begin, end); an empty or reversed range appends nothing.
     int32_t AppendNalRange(const BYTE* begin, const BYTE* end);
     // When not empty: closes the open unit if there is one and moves the whole content to

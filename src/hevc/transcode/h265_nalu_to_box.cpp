@@ -1,5 +1,6 @@
 #include "hevc/transcode/h265_nalu_to_box.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "hevc/nal/nal_unit_type.h"
@@ -8,6 +9,8 @@
 namespace {
 
 constexpr int32_t kStartCodeBytes = 3;
+// The most a unit's buffer reserves ahead of the bytes it is known to take.
+constexpr int64_t kInPlaceCopyStep = 64 * 1024;
 
 // H.265 7.4.2.4.4: these follow the last VCL unit of their access unit; the other kept
 // non-VCL units, when they follow a picture's slices, begin the next access unit.
@@ -82,6 +85,19 @@ int32_t CH265NaluToBoxTranscoder::Transcode(const BYTE* begin, const BYTE* end,
         switch (m_nState) {
             case kSeek:
             case kCopy: {
+                if (m_pTarget && mark == cur) {
+                    const CopyOutcome copied = CopyToStartCodeInPlace(&cur, end);
+                    if (copied == CopyOutcome::kRangeUsedUp) {
+                        return kTranscodeNothing;
+                    }
+                    if (copied == CopyOutcome::kStartCodeFound) {
+                        m_pTarget = nullptr;
+                        m_nState = kNalHeader;
+                        m_cbNalHeader = 0;
+                        break;
+                    }
+                    mark = cur;  // what was copied is in place
+                }
                 if (!ScanToStartCode(&cur, end, &m_dwShift)) {
                     if (m_pTarget) {
                         AppendToTarget(mark, end - mark);
@@ -261,6 +277,36 @@ void CH265NaluToBoxTranscoder::CommitUnit(cH265BoxBuffer* unit) {
         m_Pending.Reset();
     }
     unit->MoveTo(&m_Pending);
+}
+
+CH265NaluToBoxTranscoder::CopyOutcome CH265NaluToBoxTranscoder::CopyToStartCodeInPlace(
+    const BYTE** cur, const BYTE* end) {
+    // One pass that scans and copies, instead of a scan and then a copy of what it passed.
+    // In steps, so that a long range does not make every unit's buffer reserve all of it.
+    while (*cur < end) {
+        const int64_t room = int64_t{m_pTarget->Capacity()} - m_pTarget->Size();
+        const int64_t step = std::min<int64_t>(end - *cur, std::max(room, kInPlaceCopyStep));
+        if (!Fits(*m_pTarget, step)) {
+            return CopyOutcome::kNoRoom;
+        }
+        BYTE* dst = m_pTarget->ReserveNal(static_cast<int32_t>(step));
+        if (!dst) {
+            return CopyOutcome::kNoRoom;
+        }
+        const BYTE* const from = *cur;
+        const bool found = CopyToStartCode(cur, from + step, &m_dwShift, dst);
+        // Zeros of this start code taken in with earlier bytes go with the unit's other
+        // trailing zeros.
+        const ptrdiff_t kept = found ? (*cur - from) - kStartCodeBytes : step;
+        if (kept > 0) {
+            m_pTarget->CommitNal(static_cast<int32_t>(kept));
+        }
+        if (found) {
+            m_pTarget->TrimOpenNalTrailingZeros();
+            return CopyOutcome::kStartCodeFound;
+        }
+    }
+    return CopyOutcome::kRangeUsedUp;
 }
 
 void CH265NaluToBoxTranscoder::AppendToTarget(const BYTE* data, int64_t count) {

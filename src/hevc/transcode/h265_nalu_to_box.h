@@ -47,6 +47,9 @@ private:
     // when its unit is shorter).
     void BeginSlice(cMediaSampleContainer* props, int32_t prefixBytes);
     void AppendToTarget(const BYTE* data, int64_t count);
+    enum class CopyOutcome { kNoRoom, kStartCodeFound, kRangeUsedUp };
+    // Copies the bytes up to the next start code, or to end, into m_pTarget's open unit.
+    CopyOutcome CopyToStartCodeInPlace(const BYTE** cur, const BYTE* end);
     void DropPicture();
 
     int32_t m_nState = kSeek;

@@ -1,14 +1,18 @@
-// Start-code search: FindNaluStartCode's cases, and the memchr-based scan of the
-// Annex-B-to-length-prefixed transcoder held against the plain byte-at-a-time shift
-// register on every clip, under every chunking, and on dense random data.
+// Start-code search: FindNaluStartCode's cases, and the vector scans of the
+// Annex-B-to-length-prefixed transcoder (with and without copying, with each kernel) held
+// against the plain byte-at-a-time shift register on every clip, under every chunking, and
+// on dense and sparse random data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "common/test_files.h"
 #include "hevc/nal/start_code.h"
+#include "hevc/nal/zero_zero_one.h"
 #include "hevc/transcode/transcode_test_support.h"
 
 namespace {
@@ -57,6 +61,24 @@ Bytes DenseBytes(size_t n, uint32_t seed) {
     for (uint8_t& x : b) {
         const int r = pick(rng);
         x = r < 5 ? 0 : r < 8 ? 1 : uint8_t(rng());
+    }
+    return b;
+}
+
+// Random bytes, where a 00 00 pair is rare, with start codes, four-byte start codes,
+// emulation prevention and zero runs planted now and then: the vector kernels' fast path
+// runs over long stretches, and the planted patterns fall at every offset of a block.
+Bytes SparseBytes(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    Bytes b(n);
+    for (uint8_t& x : b)
+        x = uint8_t(rng() | 0x10);
+    const Bytes kPlanted[] = {{0, 0, 1}, {0, 0, 0, 1}, {0, 0, 3}, {0, 0}, {0, 0, 0, 0, 0, 1}};
+    std::uniform_int_distribution<size_t> gap(1, 300);
+    for (size_t pos = gap(rng); pos < n; pos += gap(rng)) {
+        const Bytes& planted = kPlanted[rng() % 5];
+        for (size_t i = 0; i < planted.size() && pos + i < n; ++i)
+            b[pos + i] = planted[i];
     }
     return b;
 }
@@ -124,10 +146,22 @@ std::vector<Stop> Stops(const Bytes& stream, const std::vector<size_t>& pieces, 
     return stops;
 }
 
+// CopyToStartCode seen as a scan. It also has to copy exactly the bytes it passed, and
+// to stay inside its room: the block is as large as the room, for the sanitizers.
+bool CheckedCopyToStartCode(const BYTE** cur, const BYTE* end, uint32_t* shift) {
+    const BYTE* const from = *cur;
+    std::unique_ptr<BYTE[]> room(new BYTE[std::max<ptrdiff_t>(end - from, 1)]);
+    const bool found = CopyToStartCode(cur, end, shift, room.get());
+    EXPECT_TRUE(std::equal(from, *cur, room.get())) << "the copy differs from what was passed";
+    return found;
+}
+
+using ScanFn = bool (*)(const BYTE**, const BYTE*, uint32_t*);
+
 void ExpectSameStops(const Bytes& stream, const std::vector<size_t>& pieces,
-                     const std::string& what) {
+                     const std::string& what, ScanFn scan = ScanToStartCode) {
     for (uint32_t start : {kNoStartCodeShift, 0u, 0x00000100u, 0x00010000u}) {
-        const std::vector<Stop> fast = Stops(stream, pieces, start, ScanToStartCode);
+        const std::vector<Stop> fast = Stops(stream, pieces, start, scan);
         const std::vector<Stop> plain = Stops(stream, pieces, start, PlainScanToStartCode);
         ASSERT_EQ(fast.size(), plain.size()) << what;
         for (size_t i = 0; i < fast.size(); ++i) {
@@ -168,6 +202,53 @@ TEST(ScanToStartCode, EqualsThePlainMachineOnDenseData) {
         for (const auto& c : Chunkings(b.size())) {
             ExpectSameStops(b, c.second, "seed " + std::to_string(seed) + ", " + c.first);
         }
+    }
+}
+
+// Every kernel of the copying scan, as the machine's widest and as SSE2 only.
+class CopyToStartCodeTest : public ::testing::TestWithParam<ZeroZeroOneKernels> {
+protected:
+    void SetUp() override { previous_ = SetZeroZeroOneKernels(GetParam()); }
+    void TearDown() override { SetZeroZeroOneKernels(previous_); }
+
+private:
+    ZeroZeroOneKernels previous_ = ZeroZeroOneKernels::kWidest;
+};
+
+TEST_P(CopyToStartCodeTest, EqualsThePlainMachineOnEveryClipAndChunking) {
+    for (const std::string& name : vt_test::ClipNames()) {
+        const Bytes stream = vt_test::ReadClipFile(name, ".h265");
+        ASSERT_FALSE(stream.empty()) << name;
+        for (const auto& c : Chunkings(stream.size()))
+            ExpectSameStops(stream, c.second, name + ", " + c.first, CheckedCopyToStartCode);
+    }
+}
+
+TEST_P(CopyToStartCodeTest, EqualsThePlainMachineOnDenseAndSparseData) {
+    for (uint32_t seed = 200; seed < 215; ++seed) {
+        const Bytes dense = DenseBytes(3000, seed);
+        const Bytes sparse = SparseBytes(20000, seed);
+        for (const auto& c : Chunkings(dense.size()))
+            ExpectSameStops(dense, c.second, "dense, seed " + std::to_string(seed) + ", " + c.first,
+                            CheckedCopyToStartCode);
+        for (const auto& c : Chunkings(sparse.size()))
+            ExpectSameStops(sparse, c.second,
+                            "sparse, seed " + std::to_string(seed) + ", " + c.first,
+                            CheckedCopyToStartCode);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, CopyToStartCodeTest,
+                         ::testing::Values(ZeroZeroOneKernels::kWidest, ZeroZeroOneKernels::kSse2),
+                         [](const ::testing::TestParamInfo<ZeroZeroOneKernels>& info) {
+                             return info.param == ZeroZeroOneKernels::kWidest ? "Widest" : "Sse2";
+                         });
+
+TEST(ScanToStartCode, EqualsThePlainMachineOnSparseData) {
+    for (uint32_t seed = 300; seed < 310; ++seed) {
+        const Bytes b = SparseBytes(20000, seed);
+        for (const auto& c : Chunkings(b.size()))
+            ExpectSameStops(b, c.second, "seed " + std::to_string(seed) + ", " + c.first);
     }
 }
 
