@@ -165,7 +165,10 @@ HRESULT CRecordingSink::Record(IMediaSample* sample) {
     m_receivedBytes += view.length;
     if (m_hold)
         m_held.emplace_back(sample);
-    SetEvent(m_firstSample);
+    // Once a run: under Wine every SetEvent is a round trip to the server, which would
+    // weigh on every sample a benchmark counts.
+    if (m_receivedCount == 1)
+        SetEvent(m_firstSample);
     return m_answerFrom != 0 && m_receivedCount >= m_answerFrom ? m_answer : S_OK;
 }
 

@@ -10,12 +10,14 @@
 #include <evcode.h>
 #include <uuids.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "baseclasses/com_ptr.h"
 #include "baseclasses/media_type.h"
@@ -327,32 +329,53 @@ int RunGraph(const Options& options, GraphInput* input) {
 }
 
 // The stream through the target's graph and through pass-through, the sink only
-// counting: the difference is the filter's own conversion, per MB of input.
+// counting: the difference is the filter's own conversion, per MB of input. After a
+// warm-up of each, the two alternate for kBenchRounds rounds, so that a busy machine
+// weighs on both alike; each figure is the median of its rounds, with the extremes.
+constexpr int kBenchRounds = 9;
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 int RunBench(const Options& options, GraphInput* input) {
     struct Leg {
         const char* name;
         Target target;
-        double seconds;
+        std::vector<double> seconds;
     };
-    Leg legs[] = {{"convert", options.target, 0}, {"pass-through", Target::kSame, 0}};
+    Leg legs[] = {{"convert", options.target, {}}, {"pass-through", Target::kSame, {}}};
     uint64_t inputBytes = 0;
-    for (Leg& leg : legs) {
-        Graph g;
-        int status = BuildGraph(leg.target, input, &g);
-        if (status == 0)
-            status = RunOnce(&g, &leg.seconds);
-        if (status != 0)
-            return status;
-        inputBytes = g.sourceFilter->Pin()->DeliveredBytes();
+    for (int round = -1; round < kBenchRounds; ++round) {
+        for (Leg& leg : legs) {
+            Graph g;
+            double seconds = 0;
+            int status = BuildGraph(leg.target, input, &g);
+            if (status == 0)
+                status = RunOnce(&g, &seconds);
+            if (status != 0)
+                return status;
+            if (round >= 0)
+                leg.seconds.push_back(seconds);
+            inputBytes = g.sourceFilter->Pin()->DeliveredBytes();
+        }
     }
     double mb = static_cast<double>(inputBytes) / 1e6;
     if (mb <= 0)
         return Fail("no input bytes");
-    for (const Leg& leg : legs)
-        std::printf("graph %s: %.3f s, %.3f ms/MB\n", leg.name, leg.seconds,
-                    leg.seconds * 1e3 / mb);
-    std::printf("filter cost: %.3f ms/MB over pass-through\n",
-                (legs[0].seconds - legs[1].seconds) * 1e3 / mb);
+    std::vector<double> costs;
+    for (int round = 0; round < kBenchRounds; ++round)
+        costs.push_back(legs[0].seconds[round] - legs[1].seconds[round]);
+    std::printf("%d rounds, median (min to max):\n", kBenchRounds);
+    for (const Leg& leg : legs) {
+        const auto range = std::minmax_element(leg.seconds.begin(), leg.seconds.end());
+        std::printf("graph %s: %.3f s, %.3f ms/MB (%.3f to %.3f)\n", leg.name, Median(leg.seconds),
+                    Median(leg.seconds) * 1e3 / mb, *range.first * 1e3 / mb,
+                    *range.second * 1e3 / mb);
+    }
+    std::printf("filter cost: %.3f ms/MB over pass-through (median of the rounds' differences)\n",
+                Median(costs) * 1e3 / mb);
     return 0;
 }
 
