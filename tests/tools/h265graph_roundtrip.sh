@@ -142,11 +142,13 @@ streams_input() {
 check "a long stream passes through in bounded memory" streams_input
 rm -f "$tmp/long.h265" "$tmp/long.out"
 
-# --bench times the target's graph and pass-through, writing nothing.
+# --bench times the target's graph and pass-through in alternating rounds, writing nothing.
 bench_reports() {
-    local out
+    local out range='ms/MB \([0-9.]+ to [0-9.]+\)$'
     out=$(graph "$clip" "$tmp/bench.out" --to hev1 --bench | tr -d "\r") &&
-        grep -q '^graph convert: .* ms/MB$' <<<"$out" && grep -q '^graph pass-through: .* ms/MB$' <<<"$out" &&
+        grep -q '^9 rounds, median (min to max):$' <<<"$out" &&
+        grep -Eq "^graph convert: [0-9.]+ s, [0-9.]+ $range" <<<"$out" &&
+        grep -Eq "^graph pass-through: [0-9.]+ s, [0-9.]+ $range" <<<"$out" &&
         grep -q '^filter cost: ' <<<"$out" && [ ! -e "$tmp/bench.out" ]
 }
 check "--bench reports the filter's cost" bench_reports
