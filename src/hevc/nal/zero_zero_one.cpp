@@ -1,5 +1,6 @@
 #include "hevc/nal/zero_zero_one.h"
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -11,76 +12,85 @@ namespace {
 
 ZeroZeroOneKernels g_kernels = ZeroZeroOneKernels::kWidest;
 
-// The plain tail of every kernel, and the whole search without vector units.
-const BYTE* CopyToZeroZeroOneBytewise(const BYTE* p, const BYTE* end, BYTE* dst) {
-    for (; p < end; ++p, ++dst) {
-        *dst = *p;
-        if (p[0] == 1 && p[-1] == 0 && p[-2] == 0)
-            return p;
-    }
-    return nullptr;
+// The tail of every kernel, and the whole copying search without vector units: a search,
+// then one copy of what it passed.
+const BYTE* CopyToZeroZeroOneBySearch(const BYTE* p, const BYTE* end, BYTE* dst) {
+    const BYTE* one = FindZeroZeroOne(p, end);
+    const BYTE* stop = one ? one + 1 : end;
+    std::memcpy(dst, p, static_cast<size_t>(stop - p));
+    return one;
 }
 
 #if VT_X86_KERNELS
-// The vector kernels store a block before they test it, and test 64 bytes at once for a
-// 00 00 pair, which is rare in coded data; only a block that holds one gets the exact
-// search. A copying scan then costs about what a copy does.
+// The vector kernels copy 64 bytes a step and answer which of them are 0. A step is stored
+// before it is tested, and only a step that holds a 00 00 pair, which is rare in coded
+// data, gets the exact search, so the copying search costs about what a copy does.
 
-// Zero in lane i where at[i - 1] and at[i - 2] are both 0: the only places where a 01 can
-// end a start code. Copies the 16 bytes at at to to.
-__attribute__((target("sse2"))) inline __m128i CopyAndPairs16(const BYTE* at, BYTE* to) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
-    return _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1)),
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 2)));
+// Bit i of the answer: at[i] is 0. Copies the 16 bytes at at to to.
+__attribute__((target("sse2"))) inline uint32_t CopyAndZeros16(const BYTE* at, BYTE* to) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+}
+
+__attribute__((target("sse2"))) inline uint64_t CopyAndZeros64Sse2(const BYTE* at, BYTE* to) {
+    const uint32_t low = CopyAndZeros16(at, to) | CopyAndZeros16(at + 16, to + 16) << 16;
+    const uint32_t high = CopyAndZeros16(at + 32, to + 32) | CopyAndZeros16(at + 48, to + 48) << 16;
+    return uint64_t{high} << 32 | low;
+}
+
+__attribute__((target("avx2"))) inline uint64_t CopyAndZeros64Avx2(const BYTE* at, BYTE* to) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), high);
+    const uint32_t lowZeros =
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, zero)));
+    const uint32_t highZeros =
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, zero)));
+    return uint64_t{highZeros} << 32 | lowZeros;
+}
+
+// The copying search over one of the kernels above.
+template <uint64_t (*CopyAndZeros)(const BYTE*, BYTE*)>
+inline const BYTE* CopyToZeroZeroOneBySteps(const BYTE* p, const BYTE* end, BYTE* dst) {
+    if (end - p < 64) {
+        return CopyToZeroZeroOneBySearch(p, end, dst);  // p[-2] and p[-1] only with bytes ahead
+    }
+    // Bit 0: p[-2] is 0; bit 1: p[-1] is 0.
+    uint64_t carry = (p[-2] == 0 ? 1u : 0u) | (p[-1] == 0 ? 2u : 0u);
+    while (end - p >= 64) {
+        const uint64_t zeros = CopyAndZeros(p, dst);
+        // Bit i: p[i - 1] and p[i - 2] are both 0, so a 01 at p[i] would end a start code.
+        const uint64_t pairs = ((zeros << 1) | (carry >> 1)) & ((zeros << 2) | carry);
+        if (pairs != 0) {
+            const BYTE* one = FindZeroZeroOne(p, p + 64);
+            if (one)
+                return one;
+        }
+        carry = zeros >> 62;
+        p += 64;
+        dst += 64;
+    }
+    return CopyToZeroZeroOneBySearch(p, end, dst);
 }
 
 __attribute__((target("sse2"))) const BYTE* CopyToZeroZeroOneSse2(const BYTE* p, const BYTE* end,
                                                                   BYTE* dst) {
-    const __m128i zero = _mm_setzero_si128();
-    while (end - p >= 64) {
-        const __m128i pairs = _mm_min_epu8(
-            _mm_min_epu8(CopyAndPairs16(p, dst), CopyAndPairs16(p + 16, dst + 16)),
-            _mm_min_epu8(CopyAndPairs16(p + 32, dst + 32), CopyAndPairs16(p + 48, dst + 48)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(pairs, zero)) != 0) {
-            const BYTE* one = FindZeroZeroOne(p, p + 64);
-            if (one)
-                return one;
-        }
-        p += 64;
-        dst += 64;
-    }
-    return CopyToZeroZeroOneBytewise(p, end, dst);
-}
-
-__attribute__((target("avx2"))) inline __m256i CopyAndPairs32(const BYTE* at, BYTE* to) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
-    return _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1)),
-                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 2)));
+    return CopyToZeroZeroOneBySteps<CopyAndZeros64Sse2>(p, end, dst);
 }
 
 __attribute__((target("avx2"))) const BYTE* CopyToZeroZeroOneAvx2(const BYTE* p, const BYTE* end,
                                                                   BYTE* dst) {
-    const __m256i zero = _mm256_setzero_si256();
-    while (end - p >= 64) {
-        const __m256i pairs =
-            _mm256_min_epu8(CopyAndPairs32(p, dst), CopyAndPairs32(p + 32, dst + 32));
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(pairs, zero)) != 0) {
-            const BYTE* one = FindZeroZeroOne(p, p + 64);
-            if (one)
-                return one;
-        }
-        p += 64;
-        dst += 64;
-    }
-    return CopyToZeroZeroOneBytewise(p, end, dst);
+    return CopyToZeroZeroOneBySteps<CopyAndZeros64Avx2>(p, end, dst);
 }
 
 bool RunsAvx2() {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2;
 }
+
 #endif
 
 }  // namespace
@@ -130,7 +140,7 @@ const BYTE* FindZeroZeroOne(const BYTE* p, const BYTE* end) {
 }
 
 const BYTE* CopyToZeroZeroOne(const BYTE* p, const BYTE* end, BYTE* dst) {
-    return CopyToZeroZeroOneBytewise(p, end, dst);
+    return CopyToZeroZeroOneBySearch(p, end, dst);
 }
 #endif
 
