@@ -6,6 +6,9 @@
 // - to-annexb gets the record's parameter sets and a sync point on every sync sample, as
 //   the filter gives them, so that the parameter sets are really inserted;
 // - a read-only pass over the Annex B bytes is the floor for to-lp's scan;
+// - a copy of each sample (to-lp: of each picture, in pieces) into a buffer and from
+//   there into the destination is the floor for a transcoder that must hand each output
+//   unit over in one piece and cannot change its input;
 // - after a warm-up, every round measures every variant in turn, and each variant is
 //   reported as the median of its rounds with their minimum and maximum.
 #include <algorithm>
@@ -219,6 +222,26 @@ int RunBench(const std::string& in) {
                             [&, pieces] { copyPieces(*pieces); },
                             {}});
     }
+    // to-lp's floor of the same kind: each picture comes in 64 KB pieces into a buffer of
+    // its own, and from there in one piece into the destination.
+    size_t largestPicture = 0;
+    for (const Piece& p : cuts[3].pieces)
+        largestPicture = std::max(largestPicture, p.size);
+    std::vector<uint8_t> pictureStaging(largestPicture);
+    variants.push_back({"memcpy twice pieces=65536",
+                        annexB.size(),
+                        [&] {
+                            uint8_t* out = copy.data();
+                            for (const Piece& p : cuts[3].pieces) {
+                                for (size_t at = 0; at < p.size; at += kReportedPiece)
+                                    std::memcpy(pictureStaging.data() + at, p.data + at,
+                                                std::min(kReportedPiece, p.size - at));
+                                std::memcpy(out, pictureStaging.data(), p.size);
+                                out += p.size;
+                            }
+                            checksum += copy[(size_t)(out - copy.data()) / 2];
+                        },
+                        {}});
     variants.push_back({"read-only pass",
                         annexB.size(),
                         [&] {
@@ -255,6 +278,24 @@ int RunBench(const std::string& in) {
                         },
                         {}});
     variants.push_back({"memcpy samples", lpBytes, [&] { copyPieces(lpPieces); }, {}});
+    // What any transcoder that hands each sample over in one piece must do at least: copy
+    // it into a buffer of its own (the input is not its to change), then the sink's copy.
+    size_t largest = 0;
+    for (const Piece& p : lpPieces)
+        largest = std::max(largest, p.size);
+    std::vector<uint8_t> staging(largest);
+    variants.push_back({"memcpy twice samples",
+                        lpBytes,
+                        [&] {
+                            uint8_t* out = copy.data();
+                            for (const Piece& p : lpPieces) {
+                                std::memcpy(staging.data(), p.data, p.size);
+                                std::memcpy(out, staging.data(), p.size);
+                                out += p.size;
+                            }
+                            checksum += copy[(size_t)(out - copy.data()) / 2];
+                        },
+                        {}});
 
     for (Variant& v : variants)
         v.run();  // warm-up: pages faulted, caches and branch predictors as in the rounds
@@ -290,6 +331,11 @@ int RunBench(const std::string& in) {
     }
     std::printf("ratio to-lp/read-only=%.3f\n",
                 MedianRate(find("to-lp pieces=65536")) / MedianRate(find("read-only pass")));
+    std::printf(
+        "ratio pieces=65536 to-lp/memcpy-twice=%.3f\n",
+        MedianRate(find("to-lp pieces=65536")) / MedianRate(find("memcpy twice pieces=65536")));
+    std::printf("ratio to-annexb/memcpy-twice=%.3f\n",
+                MedianRate(find("to-annexb samples")) / MedianRate(find("memcpy twice samples")));
     std::printf("ratio to-lp/memcpy=%.3f to-annexb/memcpy=%.3f\n",
                 MedianRate(find("to-lp pieces=65536")) / MedianRate(find("memcpy pieces=65536")),
                 MedianRate(find("to-annexb samples")) / MedianRate(find("memcpy samples")));
