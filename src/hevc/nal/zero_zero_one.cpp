@@ -52,9 +52,13 @@ __attribute__((target("avx2"))) inline uint64_t CopyAndZeros64Avx2(const BYTE* a
     return uint64_t{highZeros} << 32 | lowZeros;
 }
 
-// The copying search over one of the kernels above.
+// The copying search over one of the kernels above. Always inlined, so that it takes on
+// its caller's instruction set and the kernel is inlined into it rather than called for
+// every step.
 template <uint64_t (*CopyAndZeros)(const BYTE*, BYTE*)>
-inline const BYTE* CopyToZeroZeroOneBySteps(const BYTE* p, const BYTE* end, BYTE* dst) {
+__attribute__((always_inline)) inline const BYTE* CopyToZeroZeroOneBySteps(const BYTE* p,
+                                                                           const BYTE* end,
+                                                                           BYTE* dst) {
     if (end - p < 64) {
         return CopyToZeroZeroOneBySearch(p, end, dst);  // p[-2] and p[-1] only with bytes ahead
     }
