@@ -52,10 +52,21 @@ __attribute__((target("avx2"))) inline uint64_t CopyAndZeros64Avx2(const BYTE* a
     return uint64_t{highZeros} << 32 | lowZeros;
 }
 
-// The copying search over one of the kernels above. Always inlined, so that it takes on
-// its caller's instruction set and the kernel is inlined into it rather than called for
-// every step.
-template <uint64_t (*CopyAndZeros)(const BYTE*, BYTE*)>
+__attribute__((target("sse2"))) inline void LeaveSse2() {}
+
+// The 256-bit steps leave the upper halves of the vector registers in use; SSE code run in
+// that state (FindZeroZeroOne, the runtime's memcpy, the caller) pays a state transition or
+// a false dependency on every instruction until they are cleared. The compiler does not
+// always clear them by itself (GCC 12 for x86-64 at -O2 leaves them), so the kernel clears them
+// whenever it leaves its 256-bit steps.
+__attribute__((target("avx2"))) inline void LeaveAvx2() {
+    _mm256_zeroupper();
+}
+
+// The copying search over one of the kernels above; Leave runs before any code outside the
+// steps. Always inlined, so that it takes on its caller's instruction set and the kernel is
+// inlined into it rather than called for every step.
+template <uint64_t (*CopyAndZeros)(const BYTE*, BYTE*), void (*Leave)()>
 __attribute__((always_inline)) inline const BYTE* CopyToZeroZeroOneBySteps(const BYTE* p,
                                                                            const BYTE* end,
                                                                            BYTE* dst) {
@@ -69,6 +80,7 @@ __attribute__((always_inline)) inline const BYTE* CopyToZeroZeroOneBySteps(const
         // Bit i: p[i - 1] and p[i - 2] are both 0, so a 01 at p[i] would end a start code.
         const uint64_t pairs = ((zeros << 1) | (carry >> 1)) & ((zeros << 2) | carry);
         if (pairs != 0) {
+            Leave();
             const BYTE* one = FindZeroZeroOne(p, p + 64);
             if (one)
                 return one;
@@ -77,17 +89,18 @@ __attribute__((always_inline)) inline const BYTE* CopyToZeroZeroOneBySteps(const
         p += 64;
         dst += 64;
     }
+    Leave();
     return CopyToZeroZeroOneBySearch(p, end, dst);
 }
 
 __attribute__((target("sse2"))) const BYTE* CopyToZeroZeroOneSse2(const BYTE* p, const BYTE* end,
                                                                   BYTE* dst) {
-    return CopyToZeroZeroOneBySteps<CopyAndZeros64Sse2>(p, end, dst);
+    return CopyToZeroZeroOneBySteps<CopyAndZeros64Sse2, LeaveSse2>(p, end, dst);
 }
 
 __attribute__((target("avx2"))) const BYTE* CopyToZeroZeroOneAvx2(const BYTE* p, const BYTE* end,
                                                                   BYTE* dst) {
-    return CopyToZeroZeroOneBySteps<CopyAndZeros64Avx2>(p, end, dst);
+    return CopyToZeroZeroOneBySteps<CopyAndZeros64Avx2, LeaveAvx2>(p, end, dst);
 }
 
 bool RunsAvx2() {
