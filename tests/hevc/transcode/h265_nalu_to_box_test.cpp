@@ -2,6 +2,7 @@
 // types, times, Reset, the picture-size cap and the faults found in its first design.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -470,6 +471,123 @@ TEST(NaluToBox, AllocationFailuresLoseBytesNotStructure) {
             EXPECT_EQ(out[0], Picture(LengthPrefixed({kVps, kSps, kPps, big, kSuffixSei}), 1, 0));
         }
     }
+}
+
+// Feeds each piece from a block of its own, exactly as large, so that the sanitizers see
+// any read outside the piece (the scan may look back only at bytes it took in).
+void FeedInOwnBlocks(IH26xTranscoder* t, const Bytes& stream, const std::vector<size_t>& pieces) {
+    size_t pos = 0;
+    for (size_t n : pieces) {
+        const Bytes piece(stream.begin() + pos, stream.begin() + pos + n);
+        cMediaSampleContainer props;
+        t->Transcode(piece.data(), piece.data() + piece.size(), &props);
+        pos += n;
+    }
+    t->EndOfStream();
+}
+
+std::vector<Packet> TranscodedInOwnBlocks(const Bytes& stream, const std::vector<size_t>& pieces) {
+    RecordingSink sink;
+    Owned<CH265NaluToBoxTranscoder> t;
+    t->Init(&sink, 400000);
+    FeedInOwnBlocks(t.get(), stream, pieces);
+    return sink.packets;
+}
+
+// A unit of the given header and first payload bytes, filled up to payloadBytes (the bytes
+// after its two-byte header) with bytes that are never 0, so it holds no start code and
+// does not end in a zero byte.
+Bytes LongUnit(const Bytes& head, size_t payloadBytes) {
+    Bytes u = head;
+    for (size_t i = u.size(); i < kNalUnitHeaderBytes + payloadBytes; ++i)
+        u.push_back(uint8_t((i * 37 + 11) % 255 + 1));
+    return u;
+}
+
+// Units longer than the 64 KiB a unit's buffer is let to reserve ahead, fed in one piece:
+// the copy goes in 64 KiB steps, counted from the first byte copied into the unit (the
+// byte after the header; for a slice segment, after the five prefix bytes), and the next
+// start code, with zero bytes in front of it, falls at every offset around the ends of the
+// first two steps. Each buffer that takes a unit: the parameter sets', the other non-VCL
+// units', the picture's. The expected samples are the units themselves behind their
+// lengths, without the zero bytes that belong to the byte stream (H.265 B.2).
+TEST(NaluToBox, LongUnitsAcrossTheCopySteps) {
+    constexpr size_t kStep = 65536;
+    struct Target {
+        const char* name;
+        Bytes head;          // header and first payload bytes of the long unit
+        size_t firstCopied;  // payload bytes before the first one copied in steps
+        bool slice;          // the long unit is the picture's slice segment
+    };
+    const Target kTargets[] = {
+        {"VPS", Bytes(kVps.begin(), kVps.end()), 0, false},
+        {"prefix SEI", Bytes(kPrefixSei.begin(), kPrefixSei.begin() + 2), 0, false},
+        {"IDR slice", Bytes(kIdrI.begin(), kIdrI.begin() + 7), kSlicePrefixBytes, true},
+    };
+    for (const Target& target : kTargets) {
+        for (size_t steps : {size_t{1}, size_t{2}}) {
+            const size_t boundary = target.firstCopied + steps * kStep;  // a payload offset
+            for (size_t zeros : {size_t{0}, size_t{2}}) {
+                // The start code's 01 lies at payload offset n + zeros + 3: from three
+                // bytes before the step's end to four bytes after it.
+                for (int d = -3; d <= 4; ++d) {
+                    const size_t n = boundary + size_t(d) - 3 - zeros;
+                    SCOPED_TRACE(std::string(target.name) + ", " + std::to_string(steps) +
+                                 " steps, " + std::to_string(zeros) + " zeros, 01 at " +
+                                 std::to_string(d) + " from the step's end");
+                    const Bytes unit = LongUnit(target.head, n);
+                    const Bytes next = target.slice ? kTrailP : kIdrI;
+                    const Bytes stream = Cat({AnnexB({unit}), Bytes(zeros, 0), AnnexB({next})});
+                    const std::vector<Packet> want =
+                        target.slice
+                            ? std::vector<Packet>{Picture(LengthPrefixed({unit}), 1, 0),
+                                                  Picture(LengthPrefixed({kTrailP}), 2, 1)}
+                            : std::vector<Packet>{Picture(LengthPrefixed({unit, kIdrI}), 1, 0)};
+                    EXPECT_EQ(TranscodedInOwnBlocks(stream, {stream.size()}), want);
+                    EXPECT_EQ(TranscodedInOwnBlocks(stream, FixedPieces(stream.size(), kStep + 1)),
+                              want);
+                }
+            }
+        }
+    }
+}
+
+// Zero runs inside a long unit that straddle the end of a 64 KiB copy step: an
+// emulation prevention 00 00 03 (H.265 7.4.2) and a 00 00 00 03 are no start code.
+TEST(NaluToBox, ZeroRunsAcrossTheEndOfACopyStep) {
+    constexpr size_t kStep = 65536;
+    const Bytes kRuns[] = {{0, 0, 3}, {0, 0, 0, 3}};
+    for (const Bytes& run : kRuns) {
+        for (size_t at = kStep - run.size(); at <= kStep + 1; ++at) {
+            SCOPED_TRACE(std::to_string(run.size()) + "-byte run at payload offset " +
+                         std::to_string(at));
+            Bytes unit = LongUnit({kVps[0], kVps[1]}, kStep + 100);
+            std::copy(run.begin(), run.end(), unit.begin() + kNalUnitHeaderBytes + at);
+            const Bytes stream = AnnexB({unit, kIdrI});
+            EXPECT_EQ(TranscodedInOwnBlocks(stream, {stream.size()}),
+                      std::vector<Packet>{Picture(LengthPrefixed({unit, kIdrI}), 1, 0)});
+        }
+    }
+}
+
+// The copy reserves up to 64 KiB ahead of what a unit is known to take. When that room
+// cannot be had, the unit still gets its bytes wherever they fit in the block it has: here
+// no block may grow past 70000 bytes, the parameter sets' and the SEI's buffers (5120
+// bytes) take small units out of a sample far larger than they are, and the picture
+// buffer (65536 bytes) a slice segment that fits in it.
+TEST(NaluToBox, RoomAheadThatCannotBeHadLosesNothing) {
+    const Bytes big = LongUnit(Bytes(kIdrI.begin(), kIdrI.begin() + 7), 60000);
+    const Bytes tail(70000, 0xAB);  // a filler unit's payload: skipped, but keeps the sample long
+    const Bytes filler = Cat({{kFiller[0], kFiller[1]}, tail});
+    const Bytes stream = AnnexB({kVps, kSps, kPps, kPrefixSei, big, filler, kTrailP});
+    const std::vector<Packet> want = {
+        Picture(LengthPrefixed({kVps, kSps, kPps, kPrefixSei, big}), 1, 0),
+        Picture(LengthPrefixed({kTrailP}), 2, 1)};
+    g_allocLimit = 70000;
+    const CBufferReallocFn previous = SetCBufferReallocHook(LimitedRealloc);
+    const std::vector<Packet> got = TranscodedInOwnBlocks(stream, {stream.size()});
+    SetCBufferReallocHook(previous);
+    EXPECT_EQ(got, want);
 }
 
 }  // namespace
