@@ -72,8 +72,11 @@ std::vector<Sample> Run(const uint8_t* stream, size_t size, const uint8_t* cuts,
         size_t piece = k ? size_t{cuts[i % k]} + 1 : size - pos;
         if (piece > size - pos)
             piece = size - pos;
+        // Each piece from a block of its own, exactly as large: a read outside the piece
+        // (the scan may look back only at bytes it took in) is caught.
+        const std::vector<uint8_t> own(stream + pos, stream + pos + piece);
         cMediaSampleContainer props;
-        t->Transcode(stream + pos, stream + pos + piece, &props);
+        t->Transcode(own.data(), own.data() + own.size(), &props);
         pos += piece;
     }
     t->EndOfStream();
