@@ -15,6 +15,11 @@
 #include "hevc/nal/zero_zero_one.h"
 #include "hevc/transcode/transcode_test_support.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace {
 
 using namespace hevc_test;
@@ -251,5 +256,53 @@ TEST(ScanToStartCode, EqualsThePlainMachineOnSparseData) {
             ExpectSameStops(b, c.second, "seed " + std::to_string(seed) + ", " + c.first);
     }
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// XINUSE (XGETBV with ECX = 1, Intel SDM 13.6), where the processor reports it: bit 2 is
+// set while the upper halves of the YMM registers are not in their initial state.
+bool ReadsXinuse() {
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE))
+        return false;
+    if (__get_cpuid_max(0, nullptr) < 0xD)
+        return false;
+    __cpuid_count(0xD, 1, a, b, c, d);
+    return (a & (1u << 2)) != 0;
+}
+
+__attribute__((target("xsave"))) uint64_t Xinuse() {
+    return _xgetbv(1);
+}
+
+// SSE code that runs while the upper halves are in use pays for it on every instruction,
+// so the widest kernel must leave them clear on each way out: a start code in a 64-byte
+// step, one found by the search after the steps, none at all.
+TEST(CopyToStartCode, WidestKernelLeavesTheUpperHalvesClear) {
+    if (!ReadsXinuse() || !__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "the processor does not report XINUSE or has no AVX2";
+    struct Where {
+        const char* name;
+        size_t at;  // offset of the 00 00 01, or past the end for none
+    };
+    const Where kCases[] = {{"in a step", 100}, {"after the steps", 300}, {"none", 1000}};
+    const ZeroZeroOneKernels previous = SetZeroZeroOneKernels(ZeroZeroOneKernels::kWidest);
+    for (const Where& w : kCases) {
+        SCOPED_TRACE(w.name);
+        Bytes b(330, 0x5A);
+        if (w.at + 3 <= b.size()) {
+            b[w.at] = 0;
+            b[w.at + 1] = 0;
+            b[w.at + 2] = 1;
+        }
+        Bytes room(b.size());
+        const BYTE* cur = b.data();
+        uint32_t shift = kNoStartCodeShift;
+        CopyToStartCode(&cur, b.data() + b.size(), &shift, room.data());
+        const uint64_t inUse = Xinuse();
+        EXPECT_EQ(inUse & 4u, 0u);
+    }
+    SetZeroZeroOneKernels(previous);
+}
+#endif
 
 }  // namespace
