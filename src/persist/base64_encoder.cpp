@@ -186,10 +186,8 @@ void CNXBase64Encoder::Finish(BYTE** ppOut, int* pCap) {
 int CNXBase64Encoder::Encode(const BYTE* src, int srcLen, BYTE* dst, int cap) {
     BYTE* out;
     int outCap;
-    if (!BeginOutput(dst, cap, &out, &outCap))
+    if (!BeginCall(src, &srcLen, dst, cap, &out, &outCap))
         return 0;
-    if (!src || srcLen < 0)
-        srcLen = 0;
     // A text that already ended (own-buffer mode, not yet collected) takes nothing more.
     if (m_nState != kFinished) {
         while (m_nInPos < srcLen && EncodeStep(src, srcLen, &out, &outCap)) {
@@ -206,10 +204,8 @@ int CNXBase64Encoder::Encode(const BYTE* src, int srcLen, BYTE* dst, int cap) {
 int CNXBase64Encoder::Decode(const BYTE* src, int srcLen, BYTE* dst, int cap) {
     BYTE* out;
     int outCap;
-    if (!BeginOutput(dst, cap, &out, &outCap))
+    if (!BeginCall(src, &srcLen, dst, cap, &out, &outCap))
         return 0;
-    if (!src || srcLen < 0)
-        srcLen = 0;
     if (outCap < GetDecodedSize(srcLen))
         return EndOutput();
     while (m_nInPos < srcLen && m_nState < kFinished && HasRoom(&out, &outCap)) {

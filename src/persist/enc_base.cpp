@@ -44,7 +44,10 @@ bool CNXEncBase::GetOutputBuffer(int, int, BYTE** pp, int* pcap) {
     return true;
 }
 
-bool CNXEncBase::BeginOutput(BYTE* dst, int cap, BYTE** ppOut, int* pCap) {
+bool CNXEncBase::BeginCall(const BYTE* src, int* srcLen, BYTE* dst, int cap, BYTE** ppOut,
+                           int* pCap) {
+    if (!src || *srcLen < 0)
+        *srcLen = 0;
     m_nInPos = 0;
     if (dst) {
         m_bOwnOutput = false;

@@ -55,9 +55,10 @@ public:
     int m_nLinePos;
 
 protected:
-    // Starts one call's output: the caller's buffer, or the own block when dst is NULL.
-    // false when the own block cannot be had.
-    bool BeginOutput(BYTE* dst, int cap, BYTE** ppOut, int* pCap);
+    // Starts one call: the output goes to the caller's buffer, or to the own block when dst
+    // is NULL; a null src or a negative *srcLen becomes an empty input. false when the own
+    // block cannot be had.
+    bool BeginCall(const BYTE* src, int* srcLen, BYTE* dst, int cap, BYTE** ppOut, int* pCap);
     // Room for one more byte; in own-buffer mode the block grows when it is full.
     bool HasRoom(BYTE** ppOut, int* pCap, int wanted = 1);
     // Writes b at m_nOutPos when there is room (only counts when *ppOut is NULL).

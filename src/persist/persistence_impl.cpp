@@ -219,21 +219,31 @@ ULONGLONG CNXPersistenceImpl::GetSerializedSize(INXSerializable* obj) {
     return GetStreamSize(stream.Get());
 }
 
+HRESULT CNXPersistenceImpl::SaveToBlockStream(IStream** stream, ULONG* size, INXSerializable* obj) {
+    *size = 0;
+    HRESULT hr = SaveToTempStream(stream, obj);
+    if (FAILED(hr))
+        return hr;
+    const ULONGLONG n = GetStreamSize(*stream);
+    if (n > kMaxBlockSize)
+        return E_FAIL;
+    LARGE_INTEGER zero = {};
+    hr = (*stream)->Seek(zero, STREAM_SEEK_SET, nullptr);
+    if (FAILED(hr))
+        return hr;
+    *size = static_cast<ULONG>(n);
+    return S_OK;
+}
+
 HRESULT CNXPersistenceImpl::SaveToMemory(BYTE* block, INXSerializable* obj) {
     if (!block)
         return E_INVALIDARG;
     VtComPtr<IStream> stream;
-    HRESULT hr = SaveToTempStream(stream.Out(), obj);
+    ULONG n = 0;
+    HRESULT hr = SaveToBlockStream(stream.Out(), &n, obj);
     if (FAILED(hr))
         return hr;
-    const ULONGLONG n = GetStreamSize(stream.Get());
-    if (n > kMaxBlockSize)
-        return E_FAIL;
-    LARGE_INTEGER zero = {};
-    hr = stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-    if (FAILED(hr))
-        return hr;
-    return SUCCEEDED(ReadExact(stream.Get(), block, static_cast<ULONG>(n))) ? S_OK : E_FAIL;
+    return SUCCEEDED(ReadExact(stream.Get(), block, n)) ? S_OK : E_FAIL;
 }
 
 HRESULT CNXPersistenceImpl::LoadFromMemory(const BYTE* block, INXSerializable* obj) {
@@ -387,23 +397,16 @@ HRESULT CNXPersistenceImpl::LoadFromRegistryKey(HKEY root, const char* subkey,
 HRESULT CNXPersistenceImpl::SaveToRegistryValue(HKEY root, const char* subkey,
                                                 const char* valueName, INXSerializable* obj) {
     VtComPtr<IStream> stream;
-    HRESULT hr = SaveToTempStream(stream.Out(), obj);
+    ULONG n = 0;
+    HRESULT hr = SaveToBlockStream(stream.Out(), &n, obj);
     if (FAILED(hr))
         return hr;
-    const ULONGLONG n = GetStreamSize(stream.Get());
-    if (n > kMaxBlockSize)
-        return E_FAIL;
-    std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[n == 0 ? 1 : static_cast<size_t>(n)]);
+    std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[n == 0 ? 1 : n]);
     if (!block)
         return E_OUTOFMEMORY;
-    LARGE_INTEGER zero = {};
-    hr = stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-    if (FAILED(hr))
-        return hr;
-    if (FAILED(ReadExact(stream.Get(), block.get(), static_cast<ULONG>(n))))
+    if (FAILED(ReadExact(stream.Get(), block.get(), n)))
         return E_FAIL;
-    return RegWriteBinary(root, subkey, valueName, block.get(), static_cast<DWORD>(n)) ? S_OK
-                                                                                       : E_FAIL;
+    return RegWriteBinary(root, subkey, valueName, block.get(), n) ? S_OK : E_FAIL;
 }
 
 HRESULT CNXPersistenceImpl::LoadFromRegistryValue(HKEY root, const char* subkey,

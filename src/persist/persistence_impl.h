@@ -68,6 +68,9 @@ private:
     template <class T, class... InitArgs>
     HRESULT RunBackend(int mode, INXSerializable* obj, InitArgs... initArgs);
     HRESULT LoadFromStreamChecked(IStream* stream, INXSerializable* obj, bool useAll);
+    // SaveToTempStream for a caller that reads the whole stream form into one block:
+    // *size is its length (E_FAIL above 32 bits), and the stream is left at its start.
+    HRESULT SaveToBlockStream(IStream** stream, ULONG* size, INXSerializable* obj);
 
     BYTE m_bVersion = 0;
 };

@@ -248,10 +248,8 @@ void CNXQPEncoder::Finish(BYTE** ppOut, int* pCap) {
 int CNXQPEncoder::Encode(const BYTE* src, int srcLen, BYTE* dst, int cap) {
     BYTE* out;
     int outCap;
-    if (!BeginOutput(dst, cap, &out, &outCap))
+    if (!BeginCall(src, &srcLen, dst, cap, &out, &outCap))
         return 0;
-    if (!src || srcLen < 0)
-        srcLen = 0;
     for (;;) {
         if (m_nState == kBuildingLine) {
             if (m_nInPos >= srcLen)
@@ -299,10 +297,8 @@ void CNXQPEncoder::FlushPending(BYTE** ppOut, int* pCap) {
 int CNXQPEncoder::Decode(const BYTE* src, int srcLen, BYTE* dst, int cap) {
     BYTE* out;
     int outCap;
-    if (!BeginOutput(dst, cap, &out, &outCap))
+    if (!BeginCall(src, &srcLen, dst, cap, &out, &outCap))
         return 0;
-    if (!src || srcLen < 0)
-        srcLen = 0;
     // Invalid input ends the call; in own-buffer mode nothing more is decoded until the
     // encoder is reset.
     while (m_nInPos < srcLen && m_nState != kInvalidInput && HasRoom(&out, &outCap)) {

@@ -13,6 +13,7 @@
 //   reported as the median of its rounds with their minimum and maximum.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -192,6 +193,20 @@ int RunBench(const std::string& in) {
         }
         checksum += copy[(size_t)(out - copy.data()) / 2];  // keeps the copy observable
     };
+    // The floor of a transcoder that hands each output unit over in one piece and may not
+    // change its input: each unit copied into a buffer of its own, in pieces of at most
+    // `piece` bytes, then in one piece into the destination (the sink's copy).
+    std::vector<uint8_t> staging;
+    auto copyTwice = [&](const std::vector<Piece>& units, size_t piece) {
+        uint8_t* out = copy.data();
+        for (const Piece& u : units) {
+            for (size_t at = 0; at < u.size; at += piece)
+                std::memcpy(staging.data() + at, u.data + at, std::min(piece, u.size - at));
+            std::memcpy(out, staging.data(), u.size);
+            out += u.size;
+        }
+        checksum += copy[(size_t)(out - copy.data()) / 2];
+    };
 
     std::vector<Variant> variants;
     struct LpCut {
@@ -222,25 +237,10 @@ int RunBench(const std::string& in) {
                             [&, pieces] { copyPieces(*pieces); },
                             {}});
     }
-    // to-lp's floor of the same kind: each picture comes in 64 KB pieces into a buffer of
-    // its own, and from there in one piece into the destination.
-    size_t largestPicture = 0;
-    for (const Piece& p : cuts[3].pieces)
-        largestPicture = std::max(largestPicture, p.size);
-    std::vector<uint8_t> pictureStaging(largestPicture);
+    // to-lp's floor: each picture comes in 64 KB pieces.
     variants.push_back({"memcpy twice pieces=65536",
                         annexB.size(),
-                        [&] {
-                            uint8_t* out = copy.data();
-                            for (const Piece& p : cuts[3].pieces) {
-                                for (size_t at = 0; at < p.size; at += kReportedPiece)
-                                    std::memcpy(pictureStaging.data() + at, p.data + at,
-                                                std::min(kReportedPiece, p.size - at));
-                                std::memcpy(out, pictureStaging.data(), p.size);
-                                out += p.size;
-                            }
-                            checksum += copy[(size_t)(out - copy.data()) / 2];
-                        },
+                        [&] { copyTwice(cuts[3].pieces, kReportedPiece); },
                         {}});
     variants.push_back({"read-only pass",
                         annexB.size(),
@@ -278,24 +278,15 @@ int RunBench(const std::string& in) {
                         },
                         {}});
     variants.push_back({"memcpy samples", lpBytes, [&] { copyPieces(lpPieces); }, {}});
-    // What any transcoder that hands each sample over in one piece must do at least: copy
-    // it into a buffer of its own (the input is not its to change), then the sink's copy.
-    size_t largest = 0;
-    for (const Piece& p : lpPieces)
-        largest = std::max(largest, p.size);
-    std::vector<uint8_t> staging(largest);
-    variants.push_back({"memcpy twice samples",
-                        lpBytes,
-                        [&] {
-                            uint8_t* out = copy.data();
-                            for (const Piece& p : lpPieces) {
-                                std::memcpy(staging.data(), p.data, p.size);
-                                std::memcpy(out, staging.data(), p.size);
-                                out += p.size;
-                            }
-                            checksum += copy[(size_t)(out - copy.data()) / 2];
-                        },
-                        {}});
+    // to-annexb's floor: each sample in one piece.
+    variants.push_back(
+        {"memcpy twice samples", lpBytes, [&] { copyTwice(lpPieces, SIZE_MAX); }, {}});
+    size_t largestUnit = 0;
+    for (const std::vector<Piece>* units : {&cuts[3].pieces, &lpPieces}) {
+        for (const Piece& u : *units)
+            largestUnit = std::max(largestUnit, u.size);
+    }
+    staging.resize(largestUnit);
 
     for (Variant& v : variants)
         v.run();  // warm-up: pages faulted, caches and branch predictors as in the rounds
