@@ -50,6 +50,21 @@ HRESULT CBaseOutputPin::CompleteConnect(IPin* /*pReceivePin*/) {
     return DecideAllocator(m_pInputPin, &m_pAllocator);
 }
 
+namespace {
+
+// What the input pin asks of the allocator, alignment 1 when it asks nothing.
+ALLOCATOR_PROPERTIES AllocatorRequest(IMemInputPin* pin) {
+    ALLOCATOR_PROPERTIES request;
+    std::memset(&request, 0, sizeof(request));
+    pin->GetAllocatorRequirements(&request);
+    if (request.cbAlign == 0) {
+        request.cbAlign = 1;
+    }
+    return request;
+}
+
+}  // namespace
+
 HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAlloc) {
     if (pPin == nullptr || ppAlloc == nullptr) {
         return E_POINTER;
@@ -58,12 +73,7 @@ HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAl
         (*ppAlloc)->Release();
         *ppAlloc = nullptr;
     }
-    ALLOCATOR_PROPERTIES request;
-    std::memset(&request, 0, sizeof(request));
-    pPin->GetAllocatorRequirements(&request);
-    if (request.cbAlign == 0) {
-        request.cbAlign = 1;
-    }
+    ALLOCATOR_PROPERTIES request = AllocatorRequest(pPin);
     HRESULT hr = pPin->GetAllocator(ppAlloc);
     if (SUCCEEDED(hr)) {
         hr = DecideBufferSize(*ppAlloc, &request);
@@ -94,6 +104,14 @@ HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAl
         *ppAlloc = nullptr;
     }
     return hr;
+}
+
+HRESULT CBaseOutputPin::ResizeAllocator() {
+    if (m_pAllocator == nullptr || m_pInputPin == nullptr) {
+        return S_OK;
+    }
+    ALLOCATOR_PROPERTIES request = AllocatorRequest(m_pInputPin);
+    return DecideBufferSize(m_pAllocator, &request);
 }
 
 HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** ppAlloc) {

@@ -22,6 +22,9 @@ public:
     // Sets the allocator's properties from the input pin's request.
     virtual HRESULT DecideBufferSize(IMemAllocator* pAlloc,
                                      ALLOCATOR_PROPERTIES* ppropInputRequest) = 0;
+    // Sizes the chosen allocator again, as DecideAllocator did, for a pin whose buffer
+    // size follows what it was given since. S_OK while it has none.
+    HRESULT ResizeAllocator();
     // A new CMemAllocator.
     virtual HRESULT InitAllocator(IMemAllocator** ppAlloc);
 

@@ -75,6 +75,10 @@ STDMETHODIMP CTransformFilter::Stop() {
     // Upstream may be waiting for one of our input buffers: release it first, so
     // that the sample it is delivering, which holds the receive lock, can end.
     m_pInput->Inactive();
+    // A delivery may wait, with the receive lock held, for an output buffer that
+    // downstream does not give back: taking the buffers away ends that wait.
+    if (m_pOutput->Allocator() != nullptr)
+        m_pOutput->Allocator()->Decommit();
     CAutoLock receiveLock(&m_csReceive);
     m_pOutput->Inactive();
     HRESULT hr = StopStreaming();

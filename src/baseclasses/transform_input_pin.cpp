@@ -49,6 +49,18 @@ HRESULT CTransformInputPin::SetMediaType(const CMediaType* mt) {
     return m_pTransformFilter->SetMediaType(PINDIR_INPUT, mt);
 }
 
+STDMETHODIMP CTransformInputPin::NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly) {
+    HRESULT hr = CBaseInputPin::NotifyAllocator(pAllocator, bReadOnly);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    CTransformOutputPin* output = m_pTransformFilter->m_pOutput;
+    if (output != nullptr && output->IsConnected()) {
+        output->ResizeAllocator();
+    }
+    return S_OK;
+}
+
 STDMETHODIMP CTransformInputPin::Receive(IMediaSample* pSample) {
     CAutoLock lock(&m_pTransformFilter->m_csReceive);
     HRESULT hr = CBaseInputPin::Receive(pSample);

@@ -19,6 +19,9 @@ public:
     // output is connected.
     HRESULT CheckMediaType(const CMediaType* mtIn) override;
     HRESULT SetMediaType(const CMediaType* mt) override;
+    // Upstream's allocator; a connected output is sized again, since the filter may size
+    // its buffers by the input's. A size that cannot be had is the streaming's to report.
+    STDMETHODIMP NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly) override;
 
     STDMETHODIMP Receive(IMediaSample* pSample) override;
     STDMETHODIMP EndOfStream() override;

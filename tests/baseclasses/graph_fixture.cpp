@@ -123,6 +123,38 @@ void GraphTest::CycleThroughStates() {
     ASSERT_TRUE(SUCCEEDED(m_control->Stop()));
 }
 
+namespace {
+
+struct StopCall {
+    const std::function<HRESULT()>* stop;
+    HRESULT result;
+};
+
+DWORD WINAPI CallStop(void* call) {
+    auto* c = static_cast<StopCall*>(call);
+    c->result = (*c->stop)();
+    return 0;
+}
+
+}  // namespace
+
+HRESULT StopReturnsWithin(DWORD ms, const std::function<HRESULT()>& stop) {
+    StopCall call = {&stop, E_FAIL};
+    HANDLE stopper = CreateThread(nullptr, 0, CallStop, &call, 0, nullptr);
+    if (stopper == nullptr) {
+        ADD_FAILURE() << "no thread for Stop";
+        return E_FAIL;
+    }
+    const DWORD waited = WaitForSingleObject(stopper, ms);
+    CloseHandle(stopper);
+    if (waited != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "Stop did not return within " << ms << " ms";
+        fflush(stdout);
+        ExitProcess(3);
+    }
+    return call.result;
+}
+
 std::vector<SampleSpec> MixedSamples() {
     // Times in 100 ns units, 25 frames a second.
     return {

@@ -6,6 +6,8 @@
 
 #include <control.h>
 
+#include <functional>
+
 #include "baseclasses/com_ptr.h"
 #include "pass_through.h"
 #include "test_sink.h"
@@ -48,6 +50,11 @@ protected:
     VtComPtr<IBaseFilter> m_sinkRef;
     LONG m_objectsBefore = 0;
 };
+
+// Calls stop() on a thread of its own and answers its result. A call that does not
+// return within `ms` fails the test and ends the process, since nothing after it could
+// run.
+HRESULT StopReturnsWithin(DWORD ms, const std::function<HRESULT()>& stop);
 
 // The samples of a whole run, one of each kind the pins carry.
 std::vector<SampleSpec> MixedSamples();

@@ -170,11 +170,6 @@ TEST_F(GraphTest, PauseRunStopRepeated) {
     }
 }
 
-DWORD WINAPI StopGraph(void* control) {
-    static_cast<IMediaControl*>(control)->Stop();
-    return 0;
-}
-
 TEST_F(GraphTest, StopWhileDeliveryWaitsForABuffer) {
     // The sink keeps every sample, so the pass-through's single output buffer
     // never comes back and its second delivery waits in GetBuffer.
@@ -185,16 +180,7 @@ TEST_F(GraphTest, StopWhileDeliveryWaitsForABuffer) {
     Sleep(200);  // time for the next delivery to reach GetBuffer
     EXPECT_EQ(1u, m_sink->Received().size());
 
-    HANDLE stopper = CreateThread(nullptr, 0, StopGraph, m_control.Get(), 0, nullptr);
-    ASSERT_NE(nullptr, stopper);
-    DWORD waited = WaitForSingleObject(stopper, 5000);
-    CloseHandle(stopper);
-    if (waited != WAIT_OBJECT_0) {
-        // The graph is stuck in Stop; nothing after this could run.
-        ADD_FAILURE() << "Stop did not return while GetBuffer waited";
-        fflush(stdout);
-        ExitProcess(3);
-    }
+    StopReturnsWithin(5000, [this] { return m_control->Stop(); });
     EXPECT_EQ(1u, m_sink->Received().size());
     EXPECT_FALSE(m_source->Pin()->m_sentEndOfStream) << "the run ended early";
 
