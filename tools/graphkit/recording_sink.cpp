@@ -20,6 +20,15 @@ HRESULT CRecordingSinkPin::GetMediaType(int position, CMediaType* pMediaType) {
     return pMediaType->Set(m_proposed[position]);
 }
 
+STDMETHODIMP CRecordingSinkPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) {
+    if (pProps == nullptr)
+        return E_POINTER;
+    if (m_buffersAsked == 0)
+        return E_NOTIMPL;
+    pProps->cBuffers = m_buffersAsked;
+    return S_OK;
+}
+
 STDMETHODIMP CRecordingSinkPin::Receive(IMediaSample* pSample) {
     HRESULT hr = CBaseInputPin::Receive(pSample);
     if (hr != S_OK)

@@ -42,12 +42,15 @@ public:
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     // m_proposed, in order.
     HRESULT GetMediaType(int position, CMediaType* pMediaType) override;
+    // m_buffersAsked buffers; nothing asked while it is 0.
+    STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) override;
     STDMETHODIMP Receive(IMediaSample* pSample) override;
     STDMETHODIMP EndOfStream() override;
     HRESULT Inactive() override;
 
     std::vector<GUID> m_accepted;
     std::vector<CMediaType> m_proposed;
+    LONG m_buffersAsked = 0;
 
 private:
     CRecordingSink* const m_pSink;

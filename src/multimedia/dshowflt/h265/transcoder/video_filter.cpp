@@ -22,12 +22,17 @@
 
 namespace {
 
-// The output allocator's single buffer: the largest of twice a 24-bit RGB picture (capped
-// here), an input buffer with the parameter sets put in front of it, and this floor.
-constexpr long long kMinOutputBufferBytes = 200;
+// The output allocator's buffers: the largest of twice a 24-bit RGB picture (capped here),
+// 4/3 of an input buffer with the parameter sets put in front of it, and a floor.
 constexpr long long kMaxPictureFigureBytes = 64LL << 20;
+// An x265 keyframe with its info SEI fits at any picture size the format block names...
+constexpr long long kMinOutputBufferBytes = 1LL << 20;
+// ...and at any size when the block names none.
+constexpr long long kMinOutputBufferBytesWithoutSize = 16LL << 20;
 constexpr long long kMaxBufferBytes = 0x7FFFFFFF;  // ALLOCATOR_PROPERTIES::cbBuffer is a LONG
-constexpr LONG kOutputBufferCount = 1;
+// Downstream may keep one sample while it asks for another (Smart Tee copies each sample
+// for its capture pin into a buffer of the same allocator).
+constexpr LONG kMinOutputBufferCount = 2;
 
 bool IsAnnexBType(const CMediaType& mt) {
     return IsH265Subtype(mt.Subtype());
@@ -224,18 +229,24 @@ HRESULT CVideoFilter::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROP
     const BITMAPINFOHEADER* header = GetBitmapInfoHeader(&m_pOutput->CurrentMediaType());
     if (header == nullptr)
         return TraceHResult(E_UNEXPECTED, VT_TRACE_HERE);
-    // A unit never outgrows the largest input sample with the parameter sets in front of
-    // it in the length-prefixed direction; an Annex B picture may span several samples,
-    // which the picture figure covers.
+    // In the length-prefixed direction a unit is an input sample with the parameter sets
+    // in front of it. An Annex B picture may span several samples, which the picture
+    // figure and the floor cover.
     CMediaType converted;
     const BYTE* sets = nullptr;
     DWORD setsLength = 0;
     InputParameterSets(m_pInput->CurrentMediaType(), &converted, &sets, &setsLength);
+    // A unit behind a three-byte start code grows by one byte when its start code becomes
+    // a four-byte length; a unit holds at least its two-byte header, so 4/3 covers it.
+    const long long input = InputBufferBytes();
+    const long long grown = input + (input + 2) / 3 + setsLength;
+    const bool sized = header->biWidth != 0 && header->biHeight != 0;
     const long long size =
-        std::max({PictureFigure(*header), InputBufferBytes() + setsLength, kMinOutputBufferBytes});
+        std::max({PictureFigure(*header), grown,
+                  sized ? kMinOutputBufferBytes : kMinOutputBufferBytesWithoutSize});
     if (size > kMaxBufferBytes)
         return TraceHResult(E_UNEXPECTED, VT_TRACE_HERE);
-    pprop->cBuffers = kOutputBufferCount;
+    pprop->cBuffers = std::max(pprop->cBuffers, kMinOutputBufferCount);
     pprop->cbBuffer = static_cast<LONG>(size);
     ALLOCATOR_PROPERTIES actual = {};
     HRESULT hr = pAllocator->SetProperties(pprop, &actual);
@@ -341,15 +352,19 @@ HRESULT CVideoFilter::Receive(IMediaSample* pSample) {
 HRESULT CVideoFilter::EndOfStream() {
     CAutoLock lock(&m_csReceive);
     TracePrintf("\n EndOfStream() ");
+    HRESULT delivered = S_OK;
     if (m_pTranscoder) {
         m_pTranscoder->EndOfStream();
         const bool aborting = m_errors.Error() == S_OK && m_errors.AbortError() != S_OK;
-        const HRESULT hr = OnError(S_OK);
+        delivered = OnError(S_OK);
         // The abort has sent end of stream downstream already.
         if (aborting)
-            return hr;
+            return delivered;
     }
-    return CDeferredErrorFilter::EndOfStream();
+    // Downstream still hears that the stream ended; upstream hears that the last units
+    // were refused.
+    const HRESULT hr = CDeferredErrorFilter::EndOfStream();
+    return delivered != S_OK ? delivered : hr;
 }
 
 HRESULT CVideoFilter::EndFlush() {
@@ -396,6 +411,10 @@ HRESULT CVideoFilter::WritePacket(DWORD /*stream*/, const BYTE* data, LONG lengt
     // Once the graph is being aborted nothing more goes downstream but end of stream.
     if (m_errors.AbortError() != S_OK)
         return m_errors.AbortError();
+    // Downstream's first refusal ends the delivery of this input sample's units: upstream
+    // hears of it when the sample's Receive returns.
+    if (m_errors.Error() != S_OK)
+        return m_errors.Error();
     // The properties of the input sample being received (at end of stream, of the last
     // one), without its discontinuity: a transcoded unit does not start where the input's
     // gap was. No media times.

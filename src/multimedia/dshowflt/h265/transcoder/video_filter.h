@@ -76,6 +76,9 @@ public:
     // included), told to no one else. A unit too long for the output sample aborts the
     // graph as a failed Transform does.
     HRESULT Receive(IMediaSample* pSample) override;
+    // The transcoder's last units go out, then end of stream goes downstream. The answer
+    // is the first of those deliveries that did not answer S_OK, else downstream's answer
+    // to the end of stream.
     HRESULT EndOfStream() override;
     // A flush drops the transcoder's partly assembled output.
     HRESULT EndFlush() override;

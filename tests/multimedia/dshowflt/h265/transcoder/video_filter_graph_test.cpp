@@ -176,6 +176,27 @@ TEST_F(VideoFilterGraphTest, StoppedMidStreamRunsAgainFromTheStart) {
     ExpectSamples(expected, m_sink->Received(), OutputForm::kLengthPrefixed);
 }
 
+// The filter stopped by itself, before the sink that holds every output buffer: the
+// delivery that waits in GetBuffer, with the receive lock held, ends, and Stop returns.
+TEST_F(VideoFilterGraphTest, StopReturnsWhileADeliveryWaitsForABuffer) {
+    const Clip clip = LoadClip("open_gop_cra");
+    const std::vector<ExpectedSample> expected =
+        Hev1Expected(LoadSampleFile("open_gop_cra", ".hev1.h265s"));
+    Connect(AnnexBType(clip), MEDIASUBTYPE_hev1, Chunks(clip.stream));
+    m_sink->SetHold(true);
+    ASSERT_TRUE(SUCCEEDED(m_control->Run()));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(m_sink->FirstSampleEvent(), kFirstSampleWaitMs));
+    Sleep(200);  // time for the next delivery to reach GetBuffer
+    const size_t held = m_sink->Received().size();
+    EXPECT_EQ(2u, held) << "the output's two buffers";
+    EXPECT_TRUE(SUCCEEDED(StopReturnsWithin(5000, [this] { return m_filterRef->Stop(); })));
+    EXPECT_EQ(held, m_sink->Received().size());
+    ASSERT_TRUE(SUCCEEDED(m_control->Stop()));
+    m_sink->SetHold(false);
+    RunToCompletion();
+    ExpectSamples(expected, m_sink->Received(), OutputForm::kLengthPrefixed);
+}
+
 }  // namespace
 
 // The test thread feeds the filter's input pin itself, so that a flush falls between
@@ -354,9 +375,24 @@ TEST_F(VideoFilterGraphTest, ANewInputTypeReconnectsTheOutputWithThatType) {
 class VideoFilterAbortTest : public VideoFilterFlushTest {
 protected:
     static constexpr size_t kInputSampleBytes = 2000;
-    // main_idr's pictures 0 to 7 (up to 1678 bytes) fit those samples; picture 8 (2203)
-    // does not.
+    // The output buffer's floor when the format names a picture size, larger than twice
+    // a 24-bit picture of 2 x 2 and than 4/3 of kInputSampleBytes.
+    static constexpr size_t kOutputBufferBytes = 1 << 20;
+    // main_idr's pictures 0 to 7 as they are; picture 8 grown past the output buffer.
     static constexpr size_t kPicturesThatFit = 8;
+
+    // ffmpeg's access units 0 to `last` as one Annex B stream, picture kPicturesThatFit's
+    // last unit grown past the output buffer by bytes that hold no start code.
+    static Bytes StreamWithAPictureTooLarge(const h265s::File& hev1, size_t last) {
+        const std::vector<SampleSpec> units = AccessUnits(hev1);
+        Bytes stream;
+        for (size_t i = 0; i <= last && i < units.size(); ++i) {
+            stream.insert(stream.end(), units[i].bytes.begin(), units[i].bytes.end());
+            if (i == kPicturesThatFit)
+                stream.insert(stream.end(), kOutputBufferBytes, 0xAA);
+        }
+        return stream;
+    }
 
     // A sample of `bytes` from `allocator` to the filter's input pin; its answer.
     static HRESULT Offer(IMemInputPin* in, IMemAllocator* allocator, const Bytes& bytes) {
@@ -372,8 +408,8 @@ protected:
         sample->SetActualDataLength(static_cast<LONG>(bytes.size()));
         return in->Receive(sample.Get());
     }
-    // `stream` as Annex B of a 2 x 2 picture in samples of kInputSampleBytes, which the
-    // output buffer then holds, run until the graph aborts.
+    // `stream` as Annex B of a 2 x 2 picture in samples of kInputSampleBytes, run until
+    // the graph aborts.
     void RunSmallPictureUntilAbort(const Clip& clip, const Bytes& stream,
                                    std::vector<SampleSpec>* samples) {
         *samples = Chunks(stream, kInputSampleBytes);
@@ -394,11 +430,13 @@ protected:
 // Picture 8 in the middle of the stream.
 TEST_F(VideoFilterAbortTest, AUnitLongerThanTheOutputBufferAbortsTheGraph) {
     const Clip clip = LoadClip("main_idr");
-    std::vector<ExpectedSample> expected = Hev1Expected(LoadSampleFile("main_idr", ".hev1.h265s"));
-    ASSERT_GT(expected.size(), kPicturesThatFit);
+    const h265s::File hev1 = LoadSampleFile("main_idr", ".hev1.h265s");
+    std::vector<ExpectedSample> expected = Hev1Expected(hev1);
+    ASSERT_GT(expected.size(), kPicturesThatFit + 1);
     expected.resize(kPicturesThatFit);
     std::vector<SampleSpec> samples;
-    ASSERT_NO_FATAL_FAILURE(RunSmallPictureUntilAbort(clip, clip.stream, &samples));
+    ASSERT_NO_FATAL_FAILURE(
+        RunSmallPictureUntilAbort(clip, StreamWithAPictureTooLarge(hev1, SIZE_MAX), &samples));
     const DWORD started = GetTickCount();
     while (m_source->Pin()->m_lastResult == S_OK && GetTickCount() - started < kFirstSampleWaitMs)
         Sleep(5);
@@ -415,7 +453,7 @@ TEST_F(VideoFilterAbortTest, AUnitLongerThanTheOutputBufferAbortsTheGraph) {
     EXPECT_EQ(S_OK, Offer(in.Get(), m_source->Pin()->Allocator(), samples[0].bytes));
 }
 
-// The source's buffers hold 200 bytes and so does the output's; a sample from a larger
+// The source's buffers hold 200 bytes and the output's the floor; a sample from a larger
 // buffer of another allocator cannot be copied.
 TEST_F(VideoFilterAbortTest, PassThroughOfASampleLongerThanTheOutputBufferAbortsTheGraph) {
     constexpr LONG kBufferBytes = 200;
@@ -425,14 +463,17 @@ TEST_F(VideoFilterAbortTest, PassThroughOfASampleLongerThanTheOutputBufferAborts
     Connect(input, MEDIASUBTYPE_h265, {Chunk(clip.stream, 0, kBufferBytes)});
     VtComPtr<IMemAllocator> larger;
     ASSERT_EQ(S_OK, CMemAllocator::Create(larger.Out()));
-    ALLOCATOR_PROPERTIES want = {1, 4 * kBufferBytes, 1, 0};
+    ALLOCATOR_PROPERTIES want = {1, 2 * static_cast<LONG>(kOutputBufferBytes), 1, 0};
     ALLOCATOR_PROPERTIES got = {};
     ASSERT_EQ(S_OK, larger->SetProperties(&want, &got));
     ASSERT_EQ(S_OK, larger->Commit());
     VtComPtr<IMemInputPin> in;
     ASSERT_NO_FATAL_FAILURE(PauseWithAnIdleSource(&in));
     const Bytes fits(clip.stream.begin(), clip.stream.begin() + kBufferBytes);
-    const Bytes tooLong(clip.stream.begin(), clip.stream.begin() + kBufferBytes + 1);
+    Bytes tooLong;  // pass-through copies whatever the bytes are
+    while (tooLong.size() <= kOutputBufferBytes)
+        tooLong.insert(tooLong.end(), clip.stream.begin(), clip.stream.end());
+    tooLong.resize(kOutputBufferBytes + 1);
     EXPECT_EQ(S_OK, Offer(in.Get(), larger.Get(), fits));
     EXPECT_EQ(E_UNEXPECTED, Offer(in.Get(), larger.Get(), tooLong));
     ASSERT_NO_FATAL_FAILURE(ExpectAbortWith(E_UNEXPECTED));
@@ -451,12 +492,9 @@ TEST_F(VideoFilterAbortTest, ALastPictureLongerThanTheOutputBufferAbortsAtEndOfS
     std::vector<ExpectedSample> expected = Hev1Expected(hev1);
     ASSERT_GT(expected.size(), kPicturesThatFit);
     expected.resize(kPicturesThatFit);
-    Bytes stream;  // pictures 0 to 8
-    const std::vector<SampleSpec> units = AccessUnits(hev1);
-    for (size_t i = 0; i <= kPicturesThatFit; ++i)
-        stream.insert(stream.end(), units[i].bytes.begin(), units[i].bytes.end());
     std::vector<SampleSpec> samples;
-    ASSERT_NO_FATAL_FAILURE(RunSmallPictureUntilAbort(clip, stream, &samples));
+    ASSERT_NO_FATAL_FAILURE(RunSmallPictureUntilAbort(
+        clip, StreamWithAPictureTooLarge(hev1, kPicturesThatFit), &samples));
     const DWORD started = GetTickCount();
     while (!m_source->Pin()->m_sentEndOfStream && GetTickCount() - started < kFirstSampleWaitMs)
         Sleep(5);

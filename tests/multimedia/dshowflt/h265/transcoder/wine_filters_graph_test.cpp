@@ -252,12 +252,132 @@ TEST_F(WineFiltersGraphTest, SampleGrabberSeesWhatOurSinkReceives) {
     grabber->SetCallback(nullptr, 0);
 }
 
-// Wine's Smart Tee downstream of the filter. Connecting works with our types, and a new
-// input type on the connected filter resets its output to that type and the graph
-// reconnects the tee's input with it. Streaming through it does not: Wine's tee copies
-// every sample for its Capture pin into a buffer of its input pin's allocator, which is
-// the filter's, holding the one buffer that the filter allocates - the very buffer the
-// tee is receiving. The copy waits for it, under the tee's filter lock, for good.
+// A Sample Grabber, with its recorder, in front of a Null Renderer.
+struct GrabberBranch {
+    VtComPtr<IBaseFilter> grabber;
+    VtComPtr<IBaseFilter> renderer;
+    CGrabberRecorder recorder;
+
+    HRESULT Add(IGraphBuilder* graph, const GUID& subtype, const wchar_t* grabberName,
+                const wchar_t* rendererName) {
+        HRESULT hr = CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_IBaseFilter, grabber.OutVoid());
+        if (SUCCEEDED(hr))
+            hr = CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_IBaseFilter, renderer.OutVoid());
+        VtComPtr<ISampleGrabber> control;
+        if (SUCCEEDED(hr))
+            hr = grabber->QueryInterface(__uuidof(ISampleGrabber), control.OutVoid());
+        AM_MEDIA_TYPE wanted = {};
+        wanted.majortype = MEDIATYPE_Video;
+        wanted.subtype = subtype;
+        if (SUCCEEDED(hr))
+            hr = control->SetMediaType(&wanted);
+        if (SUCCEEDED(hr))
+            hr = control->SetBufferSamples(FALSE);
+        if (SUCCEEDED(hr))
+            hr = control->SetCallback(&recorder, 0);
+        if (SUCCEEDED(hr))
+            hr = graph->AddFilter(grabber.Get(), grabberName);
+        if (SUCCEEDED(hr))
+            hr = graph->AddFilter(renderer.Get(), rendererName);
+        return hr;
+    }
+    // `from` -> the grabber -> the renderer; the grabber's output has a type only once
+    // its input is connected.
+    HRESULT ConnectFrom(IGraphBuilder* graph, IPin* from) {
+        HRESULT hr = graph->ConnectDirect(from, PinOf(grabber.Get(), PINDIR_INPUT).Get(), nullptr);
+        if (SUCCEEDED(hr))
+            hr = graph->ConnectDirect(PinOf(grabber.Get(), PINDIR_OUTPUT).Get(),
+                                      PinOf(renderer.Get(), PINDIR_INPUT).Get(), nullptr);
+        return hr;
+    }
+    // Out of the graph, and the callback taken back before the recorder goes.
+    ~GrabberBranch() {
+        VtComPtr<ISampleGrabber> control;
+        if (grabber &&
+            SUCCEEDED(grabber->QueryInterface(__uuidof(ISampleGrabber), control.OutVoid())))
+            control->SetCallback(nullptr, 0);
+    }
+    void Remove(IGraphBuilder* graph) {
+        graph->RemoveFilter(grabber.Get());
+        graph->RemoveFilter(renderer.Get());
+    }
+};
+
+// The filter -> Wine's Smart Tee -> a grabber and a renderer on each of its pins. The tee
+// copies each sample for its Capture pin into a buffer of the filter's allocator while
+// it still holds the sample it copies: every sample reaches both pins, in every form, and
+// the graph stops.
+TEST_F(WineFiltersGraphTest, SmartTeeGivesEverySampleToBothOfItsPins) {
+    struct Case {
+        const char* name;
+        bool annexBInput;
+        const GUID* output;
+    };
+    const Case kCases[] = {
+        {"Annex B to hev1", true, &MEDIASUBTYPE_hev1},
+        {"hvc1 to Annex B", false, &MEDIASUBTYPE_h265},
+        {"Annex B passed through", true, &MEDIASUBTYPE_h265},
+    };
+    // Renderers that wait for no clock keep the runs short.
+    VtComPtr<IMediaFilter> graphClock;
+    ASSERT_EQ(S_OK, m_graph->QueryInterface(IID_IMediaFilter, graphClock.OutVoid()));
+    ASSERT_EQ(S_OK, graphClock->SetSyncSource(nullptr));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const Input in = c.annexBInput ? AnnexBInput("main_idr") : Hvc1Input("main_idr");
+        ConnectInput(in);
+        CMediaType proposed;
+        ASSERT_TRUE(Proposal(*c.output, &proposed));
+        const std::vector<Seen> ours = RunThroughOurSink(*c.output);
+        ASSERT_FALSE(ours.empty());
+
+        ASSERT_EQ(S_OK, m_graph->RemoveFilter(m_sinkRef.Get()));
+        VtComPtr<IBaseFilter> tee;
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_SmartTee, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IBaseFilter, tee.OutVoid()));
+        ASSERT_EQ(S_OK, m_graph->AddFilter(tee.Get(), L"Smart Tee"));
+        VtComPtr<IPin> teeCapture;
+        VtComPtr<IPin> teePreview;
+        ASSERT_EQ(S_OK, tee->FindPin(L"Capture", teeCapture.Out()));
+        ASSERT_EQ(S_OK, tee->FindPin(L"Preview", teePreview.Out()));
+        GrabberBranch capture;
+        GrabberBranch preview;
+        ASSERT_EQ(S_OK,
+                  capture.Add(m_graph.Get(), *c.output, L"Capture Grabber", L"Capture Renderer"));
+        ASSERT_EQ(S_OK,
+                  preview.Add(m_graph.Get(), *c.output, L"Preview Grabber", L"Preview Renderer"));
+        ASSERT_EQ(S_OK, m_graph->ConnectDirect(m_filterOut.Get(),
+                                               PinOf(tee.Get(), PINDIR_INPUT).Get(), &proposed));
+        ASSERT_EQ(S_OK, capture.ConnectFrom(m_graph.Get(), teeCapture.Get()));
+        ASSERT_EQ(S_OK, preview.ConnectFrom(m_graph.Get(), teePreview.Get()));
+
+        ASSERT_TRUE(SUCCEEDED(m_control->Run()));
+        EXPECT_EQ(EC_COMPLETE, WaitForEnd());
+        EXPECT_TRUE(SUCCEEDED(StopReturnsWithin(5000, [this] { return m_control->Stop(); })));
+        const std::vector<Seen> captured = capture.recorder.Take();
+        const std::vector<Seen> previewed = preview.recorder.Take();
+        ASSERT_EQ(ours.size(), captured.size());
+        ASSERT_EQ(ours.size(), previewed.size());
+        for (size_t i = 0; i < ours.size(); ++i) {
+            EXPECT_TRUE(ours[i] == captured[i]) << "capture sample " << i;
+            // The preview pin's samples carry no times.
+            EXPECT_EQ(ours[i].bytes, previewed[i].bytes) << "preview sample " << i;
+        }
+
+        capture.Remove(m_graph.Get());
+        preview.Remove(m_graph.Get());
+        ASSERT_EQ(S_OK, m_graph->RemoveFilter(tee.Get()));
+        ASSERT_EQ(S_OK, m_graph->AddFilter(m_sinkRef.Get(), L"Sink"));
+        m_graph->Disconnect(SourceOut());
+        m_graph->Disconnect(m_filterIn.Get());
+    }
+}
+
+// Wine's Smart Tee downstream of the filter: it connects with our types, and a new input
+// type on the connected filter resets the filter's output to that type, and the graph
+// reconnects the tee's input with it.
 TEST_F(WineFiltersGraphTest, SmartTeeDownstreamReconnectsWithANewInputType) {
     VtComPtr<IBaseFilter> tee;
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_SmartTee, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
@@ -278,29 +398,6 @@ TEST_F(WineFiltersGraphTest, SmartTeeDownstreamReconnectsWithANewInputType) {
     CMediaType captureType;
     ASSERT_EQ(S_OK, SinkIn()->ConnectionMediaType(&captureType));
     EXPECT_TRUE(SameType(hev1, captureType));
-
-    // The tee hands its input allocator, the filter's single buffer, to its Capture pin.
-    VtComPtr<IMemInputPin> teeInput;
-    ASSERT_EQ(S_OK, teeIn->QueryInterface(IID_IMemInputPin, teeInput.OutVoid()));
-    VtComPtr<IMemAllocator> allocator;
-    ASSERT_EQ(S_OK, teeInput->GetAllocator(allocator.Out()));
-    ALLOCATOR_PROPERTIES props = {};
-    ASSERT_EQ(S_OK, allocator->GetProperties(&props));
-    EXPECT_EQ(1, props.cBuffers);
-    VtComPtr<IMemInputPin> sinkInput;
-    ASSERT_EQ(S_OK, SinkIn()->QueryInterface(IID_IMemInputPin, sinkInput.OutVoid()));
-    VtComPtr<IMemAllocator> captureAllocator;
-    ASSERT_EQ(S_OK, sinkInput->GetAllocator(captureAllocator.Out()));
-    EXPECT_EQ(allocator.Get(), captureAllocator.Get());
-
-    // Running: the first sample never leaves the tee. Taking the buffers away from the
-    // allocator ends the tee's wait, so that the graph can stop.
-    ASSERT_TRUE(SUCCEEDED(m_control->Run()));
-    Sleep(500);
-    EXPECT_EQ(0u, m_sink->Received().size());
-    EXPECT_FALSE(m_sink->GotEndOfStream());
-    EXPECT_EQ(S_OK, allocator->Decommit());
-    EXPECT_TRUE(SUCCEEDED(m_control->Stop()));
 
     // A new input type: the filter's output and the tee's input take it.
     ASSERT_EQ(S_OK, m_graph->Disconnect(SourceOut()));
