@@ -5,9 +5,10 @@
 // Reset first, bit 2 another SetSequenceHeader of the same bytes first), a u16
 // big-endian size S and S sample bytes (both cut short at the end of the input). Every
 // output sample must be the input sample's whole units, possibly behind the stored sets,
-// with each length field turned into a start code; 1 to 4 stray bytes behind the last
-// whole unit are left out and answered -1; a sample without a whole unit delivers
-// nothing; at most one output per input sample.
+// with each length field turned into a start code; a broken tail behind the last whole
+// unit (1 to 4 stray bytes, or a length that runs past the sample and all behind it) is
+// left out and answered -1; a sample without a whole unit delivers nothing; at most one
+// output per input sample.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -37,10 +38,10 @@ public:
 };
 
 enum class Form {
-    kSound,      // whole units, nothing behind them
-    kStrayTail,  // whole units, then bytes that cannot hold one (1 to 4 stray bytes, or
-                 // empty units with such bytes behind them)
-    kMalformed,  // a length runs past the sample, or no whole unit that is not empty
+    kSound,       // whole units, nothing behind them
+    kBrokenTail,  // whole units, then bytes that cannot be delivered (1 to 4 stray bytes,
+                  // or a length that runs past the sample, each possibly behind empty units)
+    kMalformed,   // no whole unit that is not empty
 };
 
 // The sample's whole units up to the last one that is not empty, with their length
@@ -55,7 +56,7 @@ Form Converted(const uint8_t* p, size_t n, std::vector<uint8_t>* out) {
         const size_t unit = (size_t{p[pos]} << 24) | (size_t{p[pos + 1]} << 16) |
                             (size_t{p[pos + 2]} << 8) | p[pos + 3];
         if (unit > n - pos - 4)
-            return Form::kMalformed;
+            break;
         out->insert(out->end(), {0, 0, 0, 1});
         out->insert(out->end(), p + pos + 4, p + pos + 4 + unit);
         pos += 4 + unit;
@@ -67,7 +68,7 @@ Form Converted(const uint8_t* p, size_t n, std::vector<uint8_t>* out) {
     out->resize(wantSize);
     if (wholeEnd == 0)
         return Form::kMalformed;
-    return wholeEnd == n ? Form::kSound : Form::kStrayTail;
+    return wholeEnd == n ? Form::kSound : Form::kBrokenTail;
 }
 
 }  // namespace
@@ -117,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(form == Form::kMalformed || sink.count == before + 1);
         if (sink.count == before + 1) {
             // A sound sample answers 1, and so does an empty one that took the stored sets
-            // out alone; stray bytes are left out and answered -1.
+            // out alone; a broken tail is left out and answered -1.
             Check(r == ((form == Form::kSound || s == 0) ? 1 : -1));
             // The output ends in the converted whole units; anything in front is stored
             // sets.

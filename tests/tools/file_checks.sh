@@ -34,3 +34,19 @@ sys.exit(1) if status != 0 else print(usage.ru_maxrss)' "$@"
 record_only() {  # sample file, output
     python3 -c 'import struct,sys; b=open(sys.argv[1],"rb").read(); r=struct.unpack(">I",b[12:16])[0]; open(sys.argv[2],"wb").write(b[:16+r])' "$1" "$2"
 }
+
+# A sample file with bytes put behind the data of one sample (its size grown to match).
+with_bytes_behind_sample() {  # sample file, sample index, bytes as hex, output
+    python3 -c '
+import struct, sys
+b = open(sys.argv[1], "rb").read()
+at = 16 + struct.unpack(">I", b[12:16])[0]
+index, extra, out = int(sys.argv[2]), bytes.fromhex(sys.argv[3]), bytearray(b[:at])
+n = 0
+while at < len(b):
+    size = struct.unpack(">I", b[at + 20:at + 24])[0]
+    data = b[at + 24:at + 24 + size] + (extra if n == index else b"")
+    out += b[at:at + 20] + struct.pack(">I", len(data)) + data
+    at, n = at + 24 + size, n + 1
+sys.exit(1) if index >= n else open(sys.argv[4], "wb").write(out)' "$@"
+}

@@ -94,6 +94,19 @@ with_extra_sample main_idr "$tmp/stray.h265s" '\x03' '\xaa\xbb\xcc'
 check "malformed sample" fails_with_one_line "$conv" to-annexb "$tmp/stray.h265s" "$tmp/x.h265"
 check "bad chunk" fails_with_one_line "$conv" to-lp "$data/clips/main_idr.h265" "$tmp/x.h265s" --chunk 0
 
+# main_idr's second keyframe sample (8, an IDR picture that the next 7 pictures refer to)
+# with a broken tail: a slice whose length (9) runs past the sample. The whole units go
+# out, so written to a pipe the stream decodes to every picture; the sample is still
+# malformed, so the converter fails in one line and a file output is left absent.
+with_bytes_behind_sample "$data/clips/main_idr.hvc1.h265s" 8 00000009260111 "$tmp/tail.h265s"
+broken_tail_to_a_pipe() {
+    { "$conv" to-annexb "$tmp/tail.h265s" /dev/stdout 2>"$tmp/tail.err"; echo $? >"$tmp/tail.status"; } |
+        cat >"$tmp/tail.h265"
+    [ "$(cat "$tmp/tail.status")" -ne 0 ] && [ "$(wc -l <"$tmp/tail.err")" -eq 1 ] &&
+        grep -q '1 of 24 samples were malformed' "$tmp/tail.err" && same_pictures "$tmp/tail.h265" main_idr
+}
+check "a keyframe sample's broken tail" broken_tail_to_a_pipe
+
 # --- The converter as a file tool: inputs read once, outputs complete or absent. ---
 
 record_only "$data/clips/main_idr.hev1.h265s" "$tmp/no_samples.h265s"
@@ -127,6 +140,8 @@ for state in new old; do
         leaves_no_output $state "$conv" to-lp "$tmp/noise.h265" OUT
     check "a dropped sample leaves no output ($state)" \
         leaves_no_output $state "$conv" to-annexb "$tmp/stray.h265s" OUT
+    check "a sample with a broken tail leaves no output ($state)" \
+        leaves_no_output $state "$conv" to-annexb "$tmp/tail.h265s" OUT
     check "no samples leaves no output ($state)" \
         leaves_no_output $state "$conv" to-annexb "$tmp/no_samples.h265s" OUT
     check "to-lp write error leaves no output ($state)" \

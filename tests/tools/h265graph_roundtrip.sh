@@ -105,6 +105,16 @@ if [ $probe_status -ne 0 ]; then
     exit 1
 fi
 
+# main_idr's second keyframe sample (8, an IDR picture that the next 7 pictures refer to)
+# with a broken tail: a slice whose length (9) runs past the sample. The filter delivers
+# the sample's whole units and tells the source S_OK, so the graph runs to its end and
+# the stream decodes to every picture.
+with_bytes_behind_sample "$data/clips/main_idr.hvc1.h265s" 8 00000009260111 "$tmp/tail.h265s"
+broken_tail_through_the_graph() {
+    graph "$tmp/tail.h265s" "$tmp/tail.h265" --to h265 >/dev/null && same_pictures "$tmp/tail.h265" main_idr
+}
+check "a keyframe sample's broken tail" broken_tail_through_the_graph
+
 # A picture far longer than the transcoder's output buffer (the largest of 2 x 24-bit RGB
 # of the 176 x 144 picture = 152064 bytes and the 65536-byte input samples): the graph
 # aborts, and the harness must say so in one line.

@@ -73,8 +73,8 @@ int RunToAnnexB(const std::string& in, const std::string& out) {
     if (malformed != 0) {
         return Fail(in + ": " + std::to_string(malformed) + " of " +
                     std::to_string(reader.index()) +
-                    " samples were malformed or not stored (stray bytes left out, broken lengths "
-                    "dropped)");
+                    " samples were malformed or not stored (broken tails left out, samples "
+                    "without a whole unit dropped)");
     }
     if (!output.Commit(&error))
         return Fail(error);

@@ -14,16 +14,16 @@ constexpr LONG kMinSequenceHeaderBytes = 9;
 constexpr int32_t kStartCodeBytes = 3;
 
 // The end of the last whole unit in [begin, end) that is not empty. What is left behind
-// it could not hold a unit: 1 to 4 stray bytes, or empty units (bare length fields,
-// which the conversion to start codes refuses at the end of a sample) with such bytes
-// behind them. Null when a length field runs past end.
+// it cannot be delivered: 1 to 4 stray bytes, a length field that runs past end with
+// everything behind it, or empty units (bare length fields, which the conversion to start
+// codes refuses at the end of a sample) before either. begin when there is no such unit.
 const BYTE* EndOfWholeUnits(const BYTE* begin, const BYTE* end) {
     const BYTE* p = begin;
     const BYTE* wholeEnd = begin;
     while (static_cast<size_t>(end - p) > kLengthFieldBytes) {
         const uint32_t length = config_record::ReadBe32(p);
         if (length > static_cast<size_t>(end - p) - kLengthFieldBytes) {
-            return nullptr;
+            break;
         }
         p += kLengthFieldBytes + length;
         if (length != 0) {
@@ -119,13 +119,15 @@ int32_t CH265BoxToNaluTranscoder::Transcode(const BYTE* begin, const BYTE* end,
     const bool empty = !begin || !end || end <= begin;
     const BYTE* whole = empty ? end : EndOfWholeUnits(begin, end);
     if (!m_bHeaderSent) {
-        if (!ContainsParameterSets(begin, end)) {
+        // Only the units that go out can stand in for the stored sets: a VPS, SPS or PPS
+        // in a broken tail is left behind.
+        if (!ContainsParameterSets(begin, whole)) {
             m_Output.Append(m_SequenceHeader.Data(), m_SequenceHeader.Size());
         }
         m_bHeaderSent = true;
     }
-    if (!empty && (!whole || whole == begin)) {
-        // Lengths that overrun the sample, or no whole unit at all: nothing to deliver.
+    if (!empty && whole == begin) {
+        // Not one whole unit: nothing to deliver.
         m_Output.Reset();
         return kTranscodeFailed;
     }
@@ -136,8 +138,9 @@ int32_t CH265BoxToNaluTranscoder::Transcode(const BYTE* begin, const BYTE* end,
     }
     static_cast<cMediaSampleContainer&>(m_Output) = props ? *props : cMediaSampleContainer();
     const int32_t flushed = m_Output.Flush();
-    // 1 to 4 stray bytes behind the last whole unit are left out, and the sample still
-    // counts as malformed.
+    // A broken tail behind the last whole unit (stray bytes, or a length field that runs
+    // past the sample) is left out, and the sample still counts as malformed: the units
+    // before it are whole, and the pictures that refer to them decode.
     return whole == end ? flushed : kTranscodeFailed;
 }
 

@@ -26,10 +26,12 @@ public:
     // kTranscodeNothing, storing nothing, for null data, 8 bytes or fewer, or data
     // without a start code.
     int32_t SetSequenceHeader(const BYTE* data, LONG length) override;
-    // One output sample with the caller's properties (zero when props is null).
-    // kTranscodeFailed when the sample was dropped (its length fields overrun it, it holds
-    // no whole unit, or its bytes could not be stored) and when 1 to 4 stray bytes
-    // followed its last whole unit: its whole units then go out without them.
+    // One output sample with the caller's properties (zero when props is null): the
+    // sample's whole units, behind the stored sets when they are due and those units do
+    // not carry a VPS, an SPS and a PPS. kTranscodeFailed when the sample was dropped (it
+    // holds no whole unit, or its bytes could not be stored) and when a broken tail
+    // followed its last whole unit (1 to 4 stray bytes, or a length field running past
+    // the sample, with everything behind it): the whole units then go out without it.
     int32_t Transcode(const BYTE* begin, const BYTE* end, cMediaSampleContainer* props) override;
     int32_t EndOfStream() override;
     // Also discards the stored parameter sets.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "common/annexb_units.h"
@@ -117,7 +118,8 @@ TEST(BoxToNalu, WhereTheStoredSetsGo) {
     EXPECT_EQ(r.sink.packets.size(), 7u);  // nothing held between samples
 }
 
-TEST(BoxToNalu, MalformedSamplesAreDroppedAndTheNextConverts) {
+// A sample without one whole unit has nothing to deliver.
+TEST(BoxToNalu, SamplesWithoutAWholeUnitAreDroppedAndTheNextConverts) {
     struct Case {
         const char* name;
         Bytes sample;
@@ -126,7 +128,8 @@ TEST(BoxToNalu, MalformedSamplesAreDroppedAndTheNextConverts) {
         {"a single zero length field", {0, 0, 0, 0}},
         {"a length past the end", {0, 0, 0, 9, 0x02, 0x01}},
         {"fewer than four bytes", {0, 0, 1}},
-        {"a whole unit, then a length past the end", Cat({Lp(kTrail), {0, 0, 0, 9, 0x02}})},
+        {"a zero length field, then a length past the end",
+         {0, 0, 0, 0, 0, 0, 0, 9, 0x26, 0x01, 0x11}},
     };
     for (const Case& k : kCases) {
         SCOPED_TRACE(k.name);
@@ -140,37 +143,89 @@ TEST(BoxToNalu, MalformedSamplesAreDroppedAndTheNextConverts) {
     }
 }
 
-// Stray bytes behind the last whole unit are too short to hold one: the whole units go
-// out, with the stored sets in front when they are due, and only the stray bytes are
-// left out; the answer still tells of a malformed sample.
-TEST(BoxToNalu, StrayTrailingBytesAreLeftOutAndTheUnitsDelivered) {
+// Behind the last whole unit of a sample, bytes that cannot be delivered: too few to
+// hold a unit, or a length field that runs past the sample (a unit cut short, with
+// anything behind it). The whole units go out, with the stored sets in front when they
+// are due, and only the tail is left out; the answer still tells of a malformed sample.
+TEST(BoxToNalu, ABrokenTailIsLeftOutAndTheWholeUnitsDelivered) {
+    struct Tail {
+        const char* name;
+        Bytes bytes;
+    };
+    const Tail kTails[] = {
+        // 00 00 00 09 | 26 01 11: an IDR slice unit of 9 bytes with 3 of them there.
+        {"a slice whose length runs 6 bytes past the end", {0, 0, 0, 9, 0x26, 0x01, 0x11}},
+        {"a length 1 byte past the end", {0, 0, 0, 3, 0x26, 0x01}},
+        {"a length far past the end", {0, 0x10, 0, 0, 0x26, 0x01, 0xAC}},
+        {"a length of 2^32 - 1", {0xFF, 0xFF, 0xFF, 0xFF, 0x26, 0x01}},
+        {"a length past the end, then a whole unit", Cat({{0, 0, 0, 40, 0x26, 0x01}, Lp(kTrail)})},
+        {"a zero length field, then a length past the end",
+         {0, 0, 0, 0, 0, 0, 0, 9, 0x26, 0x01, 0x11}},
+        {"a length field cut to 1 byte", {0}},
+        {"a length field cut to 2 bytes", {0, 0}},
+        {"a length field cut to 3 bytes", {0, 0, 0}},
+        {"a zero length field with nothing behind it", {0, 0, 0, 0}},
+        {"three stray bytes", {0xAB, 0xCD, 0xEF}},
+    };
+    struct Situation {
+        const char* name;
+        bool soundSampleFirst;  // a sound sample, no sync point, goes before
+        bool sync;
+        Bytes units;      // the broken sample's whole units
+        Bytes delivered;  // what goes out for them
+    };
+    const Situation kSituations[] = {
+        {"a sync sample", false, true, Cat({Lp(kIdr), Lp(kIdr)}), Cat({kSets, Ab(kIdr), Ab(kIdr)})},
+        {"the first sample, no sync point", false, false, Lp(kTrail), Cat({kSets, Ab(kTrail)})},
+        {"a later sample, no sync point", true, false, Cat({Lp(kTrail), Lp(kTrail)}),
+         Cat({Ab(kTrail), Ab(kTrail)})},
+        {"a sync sample with its own sets", true, true,
+         Cat({Lp(kVps), Lp(kSps), Lp(kPps), Lp(kIdr)}),
+         Cat({Ab(kVps), Ab(kSps), Ab(kPps), Ab(kIdr)})},
+    };
+    for (const Tail& tail : kTails) {
+        for (const Situation& at : kSituations) {
+            SCOPED_TRACE(std::string(tail.name) + " behind " + at.name);
+            Harness r(kSets);
+            if (at.soundSampleFirst)
+                EXPECT_EQ(r.Feed(Lp(kTrail)), 1);
+            const size_t before = r.sink.packets.size();
+            EXPECT_EQ(r.Feed(Cat({at.units, tail.bytes}), at.sync), -1);
+            // Nothing of the tail is held back for later: the next sample, no sync point,
+            // goes alone and whole.
+            EXPECT_EQ(r.Feed(Lp(kTrail)), 1);
+            std::vector<Bytes> got;
+            for (size_t i = before; i < r.sink.packets.size(); ++i)
+                got.push_back(r.sink.packets[i].data);
+            EXPECT_EQ(got, (std::vector<Bytes>{at.delivered, Ab(kTrail)}));
+            if (r.sink.packets.size() == before + 2) {
+                const Packet& out = r.sink.packets[before];
+                EXPECT_EQ(out.flags, at.sync ? SAMPLE_FLAG_SYNCPOINT : 0u);
+                EXPECT_EQ(out.pictureType, at.sync ? kPictureTypeI : kPictureTypeOther);
+            }
+        }
+    }
+}
+
+// A VPS, SPS or PPS in the tail does not go out, so it does not stand in for the stored
+// one: the delivered picture would have none.
+TEST(BoxToNalu, ParameterSetsInABrokenTailDoNotReplaceTheStoredOnes) {
+    const Bytes vpsSpsIdr = Cat({Lp(kVps), Lp(kSps), Lp(kIdr)});
     struct Case {
         const char* name;
         Bytes sample;
-        Bytes units;  // what is delivered behind the stored sets
     };
     const Case kCases[] = {
-        // 00 00 00 02 | 26 01 | 11: one IDR slice unit of two bytes and one stray byte.
-        {"one stray byte behind a two-byte unit",
-         {0, 0, 0, 2, 0x26, 0x01, 0x11},
-         {0, 0, 0, 1, 0x26, 0x01}},
-        {"three stray bytes after a unit", Cat({Lp(kIdr), {0xAB, 0xCD, 0xEF}}), Ab(kIdr)},
-        {"a zero length field with nothing behind it", Cat({Lp(kIdr), {0, 0, 0, 0}}), Ab(kIdr)},
-        {"two units and two stray bytes", Cat({Lp(kIdr), Lp(kTrail), {0, 0}}),
-         Cat({Ab(kIdr), Ab(kTrail)})},
+        {"a PPS whose length runs past the end", Cat({vpsSpsIdr, {0, 0, 0, 99, 0x44, 0x01}})},
+        {"a zero length field and a byte that reads as a PPS header",
+         Cat({vpsSpsIdr, {0, 0, 0, 0, 0x44}})},
     };
     for (const Case& k : kCases) {
         SCOPED_TRACE(k.name);
         Harness r(kSets);
         EXPECT_EQ(r.Feed(k.sample, true), -1);
         ASSERT_EQ(r.sink.packets.size(), 1u);
-        EXPECT_EQ(r.sink.packets[0].data, Cat({kSets, k.units}));
-        EXPECT_EQ(r.sink.packets[0].flags, SAMPLE_FLAG_SYNCPOINT);
-        EXPECT_EQ(r.sink.packets[0].pictureType, kPictureTypeI);
-        // The sets went with that sample; the next one, no sync point, goes without.
-        EXPECT_EQ(r.Feed(Lp(kTrail)), 1);
-        ASSERT_EQ(r.sink.packets.size(), 2u);
-        EXPECT_EQ(r.sink.packets[1].data, Ab(kTrail));
+        EXPECT_EQ(r.sink.packets[0].data, Cat({kSets, Ab(kVps), Ab(kSps), Ab(kIdr)}));
     }
 }
 

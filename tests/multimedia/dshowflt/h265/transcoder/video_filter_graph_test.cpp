@@ -60,6 +60,27 @@ TEST_F(VideoFilterGraphTest, Hvc1SamplesComeOutAsAnnexBBehindTheParameterSets) {
     }
 }
 
+// A keyframe sample of ffmpeg's with a broken tail behind its units: a slice whose length
+// (9) runs past the sample. Its whole units still go out behind the record's parameter
+// sets, so the output is what the file without the tail gives, and the source is told
+// S_OK for every sample: the filter does not answer the transcoder's result upstream.
+TEST_F(VideoFilterGraphTest, AKeyframeSamplesBrokenTailIsLeftOutAndItsUnitsDelivered) {
+    const h265s::File file = LoadSampleFile("main_idr", ".hvc1.h265s");
+    std::vector<SampleSpec> samples = FileSamples(file);
+    // Sample 8 is the second IDR picture, which the next 7 pictures refer to.
+    const size_t keyframe = 8;
+    ASSERT_GT(samples.size(), keyframe);
+    ASSERT_TRUE(samples[keyframe].sync);
+    const Bytes tail = {0, 0, 0, 9, 0x26, 0x01, 0x11};
+    samples[keyframe].bytes.insert(samples[keyframe].bytes.end(), tail.begin(), tail.end());
+
+    Connect(RecordType(file.hvcc), MEDIASUBTYPE_h265, samples);
+    RunToCompletion();
+    ExpectSamples(AnnexBExpected(file, 0), m_sink->Received(), OutputForm::kAnnexB);
+    EXPECT_EQ(static_cast<int>(samples.size()), m_source->Pin()->m_delivered.load());
+    EXPECT_EQ(S_OK, m_source->Pin()->m_lastResult.load());
+}
+
 TEST_F(VideoFilterGraphTest, OutputOfTheInputTypePassesTheBytesThrough) {
     const Clip clip = LoadClip("main_idr");
     const std::vector<SampleSpec> samples = Chunks(clip.stream);
