@@ -1,5 +1,8 @@
 #include "baseclasses/transform_output_pin.h"
 
+#include <new>
+
+#include "baseclasses/seeking_pass_through.h"
 #include "baseclasses/transform_filter.h"
 #include "baseclasses/transform_input_pin.h"
 
@@ -7,6 +10,45 @@ CTransformOutputPin::CTransformOutputPin(const TCHAR* objectName, CTransformFilt
                                          HRESULT* phr, LPCWSTR pinName)
     : CBaseOutputPin(objectName, filter, &filter->m_csFilter, phr, pinName),
       m_pTransformFilter(filter) {}
+
+CTransformOutputPin::~CTransformOutputPin() {
+    delete m_pSeeking.load();
+}
+
+STDMETHODIMP CTransformOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+    if (ppv == nullptr) {
+        return E_POINTER;
+    }
+    if (riid == IID_IMediaSeeking || riid == IID_IMediaPosition) {
+        CSeekingPassThrough* seeking = Seeking();
+        if (seeking == nullptr) {
+            *ppv = nullptr;
+            return E_OUTOFMEMORY;
+        }
+        return seeking->NonDelegatingQueryInterface(riid, ppv);
+    }
+    return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
+}
+
+CSeekingPassThrough* CTransformOutputPin::Seeking() {
+    CSeekingPassThrough* seeking = m_pSeeking.load();
+    if (seeking != nullptr) {
+        return seeking;
+    }
+    // No lock: of two threads asking first, the one that stores second takes the
+    // first one's object and deletes its own.
+    auto* made = new (std::nothrow)
+        CSeekingPassThrough(TEXT("Seeking pass-through"), GetOwner(), m_pTransformFilter->m_pInput);
+    if (made == nullptr) {
+        return nullptr;
+    }
+    if (!m_pSeeking.compare_exchange_strong(seeking, made)) {
+        delete made;
+    } else {
+        seeking = made;
+    }
+    return seeking;
+}
 
 HRESULT CTransformOutputPin::CheckConnect(IPin* pPin) {
     CTransformInputPin* input = m_pTransformFilter->m_pInput;

@@ -1,16 +1,26 @@
 // CTransformOutputPin: the output pin of a CTransformFilter. It connects only after
 // the input pin, proposes the filter's GetMediaType list and accepts what
-// CheckTransform accepts against the input's type.
+// CheckTransform accepts against the input's type. It answers IMediaSeeking and
+// IMediaPosition by handing them to the pin connected to the filter's input
+// (CSeekingPassThrough), so that a renderer's seek reaches the source.
 #pragma once
+
+#include <atomic>
 
 #include "baseclasses/base_output_pin.h"
 
+class CSeekingPassThrough;
 class CTransformFilter;
 
 class CTransformOutputPin : public CBaseOutputPin {
 public:
     CTransformOutputPin(const TCHAR* objectName, CTransformFilter* filter, HRESULT* phr,
                         LPCWSTR pinName);
+    ~CTransformOutputPin() override;
+
+    // IMediaSeeking and IMediaPosition besides the base pin's; E_OUTOFMEMORY when the
+    // object answering for them cannot be made.
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
     // E_UNEXPECTED while the input pin is unconnected.
     HRESULT CheckConnect(IPin* pPin) override;
@@ -29,4 +39,10 @@ public:
 
 protected:
     CTransformFilter* const m_pTransformFilter;
+
+private:
+    // Made at the first request for it; null when that fails.
+    CSeekingPassThrough* Seeking();
+
+    std::atomic<CSeekingPassThrough*> m_pSeeking{nullptr};  // owned
 };

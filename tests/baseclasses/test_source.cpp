@@ -36,10 +36,17 @@ HRESULT WriteSampleSpec(IMediaSample* sample, const SampleSpec& spec) {
 }
 
 CTestSourcePin::CTestSourcePin(CTestSource* filter, CCritSec* lock, HRESULT* phr)
-    : CPushSourcePin(TEXT("Test source pin"), filter, lock, phr) {}
+    : CPushSourcePin(TEXT("Test source pin"), filter, lock, phr),
+      m_seeking(static_cast<IPin*>(this)) {}
 
 CTestSourcePin::~CTestSourcePin() {
     StopThread();
+}
+
+STDMETHODIMP CTestSourcePin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+    if (ppv != nullptr && riid == IID_IMediaSeeking && m_seekable)
+        return GetInterface(static_cast<IMediaSeeking*>(&m_seeking), ppv);
+    return CPushSourcePin::NonDelegatingQueryInterface(riid, ppv);
 }
 
 HRESULT CTestSourcePin::CheckMediaType(const CMediaType* pmt) {

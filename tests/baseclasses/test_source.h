@@ -1,11 +1,13 @@
 // The graph tests' source: the kit's push source offering a list of media types and
-// pushing a list of samples, with an optional seek in the middle of each run.
+// pushing a list of samples, with an optional seek in the middle of each run. Its pin
+// answers IMediaSeeking with a recording one, unless told not to.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "graphkit/push_source.h"
+#include "recording_seeking.h"
 #include "test_types.h"
 
 class CTestSource;
@@ -19,6 +21,8 @@ public:
     CTestSourcePin(CTestSource* filter, CCritSec* lock, HRESULT* phr);
     ~CTestSourcePin() override;
 
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     HRESULT GetMediaType(int position, CMediaType* pMediaType) override;
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) override;
@@ -31,6 +35,8 @@ public:
     // flushes downstream, starts a new segment and goes on from sample m_seekTo.
     size_t m_seekAt = SIZE_MAX;
     size_t m_seekTo = 0;
+    CRecordingSeeking m_seeking;
+    bool m_seekable = true;  // false: the pin has no IMediaSeeking
 
 protected:
     HRESULT BeginRun() override;

@@ -171,6 +171,22 @@ void SetPictureSize(CMediaType* mt, LONG width, LONG height) {
     std::memcpy(mt->pbFormat + kBiHeightOffset, &height, sizeof(height));
 }
 
+VtComPtr<IPin> PinOf(IBaseFilter* filter, PIN_DIRECTION direction, int index) {
+    VtComPtr<IEnumPins> pins;
+    VtComPtr<IPin> found;
+    if (FAILED(filter->EnumPins(pins.Out())))
+        return found;
+    IPin* raw = nullptr;
+    while (!found && pins->Next(1, &raw, nullptr) == S_OK) {
+        VtComPtr<IPin> pin;
+        pin.Attach(raw);
+        PIN_DIRECTION d;
+        if (SUCCEEDED(pin->QueryDirection(&d)) && d == direction && index-- == 0)
+            found = pin;
+    }
+    return found;
+}
+
 std::vector<ExpectedSample> Hev1Expected(const h265s::File& hev1) {
     std::vector<ExpectedSample> expected;
     for (size_t i = 0; i < hev1.samples.size(); ++i) {

@@ -46,6 +46,10 @@ CMediaType BoxedRecordType(const Bytes& record);
 // The picture size in a VIDEOINFOHEADER type's bitmap header.
 void SetPictureSize(CMediaType* mt, LONG width, LONG height);
 
+// The filter's pin of that direction, the index-th of them (0: the first); null when
+// there is none.
+VtComPtr<IPin> PinOf(IBaseFilter* filter, PIN_DIRECTION direction, int index = 0);
+
 // One sample the sink should receive.
 struct ExpectedSample {
     Bytes bytes;

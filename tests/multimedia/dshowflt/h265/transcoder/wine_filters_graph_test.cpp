@@ -104,22 +104,6 @@ bool SameType(const AM_MEDIA_TYPE& a, const AM_MEDIA_TYPE& b) {
            (a.cbFormat == 0 || std::memcmp(a.pbFormat, b.pbFormat, a.cbFormat) == 0);
 }
 
-VtComPtr<IPin> PinOf(IBaseFilter* filter, PIN_DIRECTION direction, int index = 0) {
-    VtComPtr<IEnumPins> pins;
-    VtComPtr<IPin> found;
-    if (FAILED(filter->EnumPins(pins.Out())))
-        return found;
-    IPin* raw = nullptr;
-    while (!found && pins->Next(1, &raw, nullptr) == S_OK) {
-        VtComPtr<IPin> pin;
-        pin.Attach(raw);
-        PIN_DIRECTION d;
-        if (SUCCEEDED(pin->QueryDirection(&d)) && d == direction && index-- == 0)
-            found = pin;
-    }
-    return found;
-}
-
 class WineFiltersGraphTest : public GraphTest {
 protected:
     void SetUp() override {
