@@ -158,11 +158,12 @@ HRESULT StopReturnsWithin(DWORD ms, const std::function<HRESULT()>& stop) {
 std::vector<SampleSpec> MixedSamples() {
     // Times in 100 ns units, 25 frames a second.
     return {
-        {PatternBytes(100, 1), true, true, 0, 400000, true, true, false, 0},
-        {PatternBytes(1, 2), true, true, 400000, 800000, false, false, false, 0},
-        {PatternBytes(kPassThroughBufferSize, 3), true, false, 800000, 0, false, false, false, 0},
-        {PatternBytes(0, 4), false, false, 0, 0, true, false, false, 0},
-        {PatternBytes(777, 5), true, true, 1600000, 2000000, false, true, true, 0},
-        {PatternBytes(2048, 6), true, true, 2000000, 2400000, true, false, false, 0},
+        {PatternBytes(100, 1), true, true, 0, 400000, true, true, false, std::nullopt},
+        {PatternBytes(1, 2), true, true, 400000, 800000, false, false, false, std::nullopt},
+        {PatternBytes(kPassThroughBufferSize, 3), true, false, 800000, 0, false, false, false,
+         std::nullopt},
+        {PatternBytes(0, 4), false, false, 0, 0, true, false, false, std::nullopt},
+        {PatternBytes(777, 5), true, true, 1600000, 2000000, false, true, true, std::nullopt},
+        {PatternBytes(2048, 6), true, true, 2000000, 2400000, true, false, false, std::nullopt},
     };
 }

@@ -226,7 +226,7 @@ TEST_F(GraphTest, TransformFailureGoesBackUpstream) {
 TEST_F(GraphTest, RefusedTypeChangeEndsTheStream) {
     // The third sample changes to a type the pass-through's CheckInputType refuses.
     std::vector<SampleSpec>& samples = m_source->Pin()->m_samples;
-    samples[2].typeChangeFourcc = kFourccRefused;
+    samples[2].newType = VideoType(kFourccRefused, 64, 48);
     ConnectAll(nullptr);
     ASSERT_TRUE(SUCCEEDED(m_control->Run()));
     LONG_PTR param1 = 0;
@@ -239,7 +239,7 @@ TEST_F(GraphTest, RefusedTypeChangeEndsTheStream) {
     EXPECT_FALSE(m_transform->GetPin(0)->HasRunTimeError()) << "stopping clears it";
 
     // After the stop, a run without the change delivers everything.
-    samples[2].typeChangeFourcc = 0;
+    samples[2].newType.reset();
     RunToCompletion();
     ExpectArrivedIntact(samples, m_sink->Received());
 }

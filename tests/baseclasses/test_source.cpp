@@ -28,9 +28,9 @@ HRESULT WriteSampleSpec(IMediaSample* sample, const SampleSpec& spec) {
     sample->SetSyncPoint(spec.sync);
     sample->SetDiscontinuity(spec.discontinuity);
     sample->SetPreroll(spec.preroll);
-    if (spec.typeChangeFourcc != 0) {
-        CMediaType changed = VideoType(spec.typeChangeFourcc, 64, 48);
-        sample->SetMediaType(&changed);
+    if (spec.newType) {
+        CMediaType changed = *spec.newType;
+        return sample->SetMediaType(&changed);
     }
     return S_OK;
 }

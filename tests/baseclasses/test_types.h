@@ -1,6 +1,7 @@
 // Media types and sample descriptions shared by the graph tests' filters.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "baseclasses/media_type.h"
@@ -26,8 +27,8 @@ struct SampleSpec {
     bool sync;
     bool discontinuity;
     bool preroll;
-    // Non-zero: the sample carries a new media type with this subtype.
-    DWORD typeChangeFourcc;
+    // The new media type the sample carries, when it carries one.
+    std::optional<CMediaType> newType;
 };
 
 // `length` bytes of a pattern that differs from sample to sample.

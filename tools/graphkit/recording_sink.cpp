@@ -1,5 +1,6 @@
 #include "graphkit/recording_sink.h"
 
+#include <memory>
 #include <new>
 
 #include "platform/dshow_guids.h"
@@ -145,6 +146,8 @@ HRESULT CRecordingSink::KeepSample(const SampleView& s) {
     ReceivedSample r;
     static_cast<ReceivedProperties&>(r) = s;
     r.bytes.assign(s.data, s.data + s.length);
+    if (s.newType != nullptr)
+        r.newType.emplace(*s.newType);
     m_received.push_back(r);
     return S_OK;
 }
@@ -166,6 +169,12 @@ HRESULT CRecordingSink::Record(IMediaSample* sample) {
     view.sync = sample->IsSyncPoint() == S_OK;
     view.discontinuity = sample->IsDiscontinuity() == S_OK;
     view.preroll = sample->IsPreroll() == S_OK;
+    AM_MEDIA_TYPE* newType = nullptr;
+    if (sample->GetMediaType(&newType) != S_OK)
+        newType = nullptr;
+    const std::unique_ptr<AM_MEDIA_TYPE, void (*)(AM_MEDIA_TYPE*)> ownedType(newType,
+                                                                             DeleteMediaType);
+    view.newType = newType;
     CAutoLock records(&m_csRecords);
     hr = KeepSample(view);
     if (FAILED(hr))

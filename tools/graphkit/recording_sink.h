@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "baseclasses/base_filter.h"
 #include "baseclasses/base_input_pin.h"
 #include "baseclasses/com_ptr.h"
+#include "baseclasses/media_type.h"
 
 // What a received sample said of itself.
 struct ReceivedProperties {
@@ -24,12 +26,16 @@ struct ReceivedProperties {
 
 struct ReceivedSample : ReceivedProperties {
     std::vector<BYTE> bytes;
+    // The new media type the sample carried, when it carried one.
+    std::optional<CMediaType> newType;
 };
 
-// One received sample's bytes (valid during the call only) and properties.
+// One received sample's bytes and new media type (null: none), valid during the call
+// only, and its properties.
 struct SampleView : ReceivedProperties {
     const BYTE* data;
     size_t length;
+    const AM_MEDIA_TYPE* newType;
 };
 
 class CRecordingSink;

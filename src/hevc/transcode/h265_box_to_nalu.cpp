@@ -154,6 +154,12 @@ void CH265BoxToNaluTranscoder::Reset() {
     m_bHeaderSent = false;
 }
 
+int32_t CH265BoxToNaluTranscoder::ChangeFormat(REFERENCE_TIME /*duration*/, const BYTE* sets,
+                                               LONG length) {
+    Reset();
+    return SetSequenceHeader(sets, length);
+}
+
 void CH265BoxToNaluTranscoder::OnSyncPoint() {
     m_bHeaderSent = false;
 }

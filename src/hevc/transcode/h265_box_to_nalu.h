@@ -36,6 +36,10 @@ public:
     int32_t EndOfStream() override;
     // Also discards the stored parameter sets.
     void Reset() override;
+    // Reset, then SetSequenceHeader with the new sets: they lead the next sample and every
+    // sync-point sample after it that does not carry its own. Answers SetSequenceHeader's
+    // result.
+    int32_t ChangeFormat(REFERENCE_TIME duration, const BYTE* sets, LONG length) override;
     void OnSyncPoint() override;
 
 private:

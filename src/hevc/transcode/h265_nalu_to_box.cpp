@@ -70,6 +70,18 @@ void CH265NaluToBoxTranscoder::Reset() {
     m_bDroppingPicture = false;
 }
 
+int32_t CH265NaluToBoxTranscoder::ChangeFormat(REFERENCE_TIME duration, const BYTE* /*sets*/,
+                                               LONG /*length*/) {
+    const REFERENCE_TIME next = m_Clock.m_tNext;
+    Reset();
+    ClearVpsRecord(&m_Vps);
+    ClearSpsRecord(&m_Sps);
+    ClearPpsRecord(&m_Pps);
+    m_Clock.SetDuration(duration);
+    m_Clock.m_tNext = next;
+    return kTranscodeDone;
+}
+
 int32_t CH265NaluToBoxTranscoder::Transcode(const BYTE* begin, const BYTE* end,
                                             cMediaSampleContainer* props) {
     if (!begin || !end || end <= begin) {

@@ -35,6 +35,10 @@ public:
     // Drops the open unit, the picture being assembled and the units waiting for a
     // picture, and seeks the next start code. Keeps the parameter sets and the duration.
     void Reset() override;
+    // As Reset, and the parameter sets of the old format are forgotten (the new ones come
+    // in the stream); the clock keeps its place and takes the new duration. sets are not
+    // read. Always kTranscodeDone.
+    int32_t ChangeFormat(REFERENCE_TIME duration, const BYTE* sets, LONG length) override;
     void OnSyncPoint() override {}
 
 private:

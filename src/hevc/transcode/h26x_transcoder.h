@@ -20,6 +20,12 @@ public:
     // Delivers what the transcoder holds.
     virtual int32_t EndOfStream() = 0;
     virtual void Reset() = 0;
+    // The input's format changes with the next sample; the caller has had what the old
+    // format left delivered (EndOfStream). The stream goes on in the new format: its frame
+    // duration (0 when it gives none) and the parameter sets of its format block in Annex B
+    // form (null or empty for none) replace the old ones, and times go on from where the
+    // old format left them.
+    virtual int32_t ChangeFormat(REFERENCE_TIME duration, const BYTE* sets, LONG length) = 0;
     // Called before Transcode for an input sample that is a sync point.
     virtual void OnSyncPoint() = 0;
 

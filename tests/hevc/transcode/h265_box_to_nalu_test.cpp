@@ -243,6 +243,28 @@ TEST(BoxToNalu, ResetDiscardsTheStoredSets) {
     EXPECT_EQ(r.sink.packets[1].data, Cat({kSets, Ab(kTrail)}));
 }
 
+// A new format's sets take the old ones' place; they lead the next sample and the sync
+// samples after it.
+TEST(BoxToNalu, ChangeFormatReplacesTheStoredSets) {
+    Harness r(kSets);
+    r.Feed(Lp(kIdr), true);
+    const Bytes otherSps = {0x42, 0x01, 0x01, 0x22};
+    const Bytes otherSets = Cat({Ab(kVps), Ab(otherSps), Ab(kPps)});
+    EXPECT_EQ(r.t->ChangeFormat(0, otherSets.data(), LONG(otherSets.size())), kTranscodeDone);
+    r.Feed(Lp(kIdr), true);
+    r.Feed(Lp(kTrail));
+    r.Feed(Lp(kIdr), true);
+    ASSERT_EQ(r.sink.packets.size(), 4u);
+    EXPECT_EQ(r.sink.packets[0].data, Cat({kSets, Ab(kIdr)}));
+    EXPECT_EQ(r.sink.packets[1].data, Cat({otherSets, Ab(kIdr)}));
+    EXPECT_EQ(r.sink.packets[2].data, Ab(kTrail));
+    EXPECT_EQ(r.sink.packets[3].data, Cat({otherSets, Ab(kIdr)}));
+    // A format without sets leaves none.
+    EXPECT_EQ(r.t->ChangeFormat(0, nullptr, 0), 2);
+    r.Feed(Lp(kIdr), true);
+    EXPECT_EQ(r.sink.packets.back().data, Ab(kIdr));
+}
+
 TEST(BoxToNalu, PropertiesAreCopiedOrZero) {
     Harness r({});
     const Bytes s = Lp(kTrail);

@@ -405,6 +405,55 @@ TEST(NaluToBox, ResetInEveryState) {
     }
 }
 
+// A format change after the old format's end of stream: the clock goes on with the new
+// duration, and the old format's parameter sets are forgotten.
+TEST(NaluToBox, ChangeFormatKeepsTheClockAndForgetsTheSets) {
+    RecordingSink sink;
+    Owned<CH265NaluToBoxTranscoder> t;
+    t->Init(&sink, 400000);
+    auto feed = [&](const Bytes& b) {
+        cMediaSampleContainer props;
+        t->Transcode(b.data(), b.data() + b.size(), &props);
+    };
+    feed(AnnexB({kVps, kSps, kPpsExtraBits2, kIdrI, kTrailPAfterExtraBits}));
+    t->EndOfStream();
+    EXPECT_EQ(t->ChangeFormat(200000, nullptr, 0), kTranscodeDone);
+    // Read with the old PPS's two extra bits this slice would be a P picture.
+    feed(AnnexB({kTrailPAfterExtraBits, kTrailP}));
+    t->EndOfStream();
+    ASSERT_EQ(sink.packets.size(), 4u);
+    EXPECT_EQ(sink.packets[1].pictureType, kPictureTypeP);
+    EXPECT_EQ(sink.packets[2].pictureType, kPictureTypeOther);
+    const REFERENCE_TIME starts[] = {0, 400000, 800000, 1000000};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(sink.packets[i].start, starts[i]) << i;
+        EXPECT_EQ(sink.packets[i].stop, starts[i] + (i < 2 ? 400000 : 200000)) << i;
+    }
+}
+
+TEST(NaluToBox, ChangeFormatInEveryState) {
+    // The old format ended after every prefix of a stream, even one cut inside a start
+    // code or a unit's header: the new format's first picture comes out alone and whole.
+    const Bytes stream = AnnexB({kVps, kSps, kPps, kIdrI, kSuffixSei, kAud, kTrailP});
+    const Bytes after = AnnexB({kIdrI});
+    for (size_t n = 0; n <= stream.size(); ++n) {
+        SCOPED_TRACE("format changed after " + std::to_string(n) + " bytes");
+        RecordingSink sink;
+        Owned<CH265NaluToBoxTranscoder> t;
+        t->Init(&sink, 400000);
+        cMediaSampleContainer props;
+        t->Transcode(stream.data(), stream.data() + n, &props);
+        t->EndOfStream();
+        const size_t before = sink.packets.size();
+        t->ChangeFormat(400000, nullptr, 0);
+        t->Transcode(after.data(), after.data() + after.size(), &props);
+        t->EndOfStream();
+        ASSERT_EQ(sink.packets.size(), before + 1);
+        EXPECT_EQ(sink.packets.back().data, LengthPrefixed({kIdrI}));
+        EXPECT_EQ(sink.packets.back().pictureType, kPictureTypeI);
+    }
+}
+
 // A picture larger than kMaxPictureBytes is dropped, and the units that came with it;
 // the transcoder picks up again at the next first slice.
 TEST(NaluToBox, OversizedPictureIsDroppedAndTheNextOneComesOut) {

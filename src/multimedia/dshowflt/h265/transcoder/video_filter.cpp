@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "baseclasses/com_ptr.h"
 #include "baseclasses/transform_input_pin.h"
@@ -95,6 +96,19 @@ void InputParameterSets(const CMediaType& input, CMediaType* converted, const BY
         *data = sets;
         *length = setsLength;
     }
+}
+
+// The record form of a length-prefixed subtype, by its family and its name.
+H265MediaForm RecordForm(const GUID& subtype) {
+    const bool boxed = subtype == VtIsoMediaTypeGuid(subtype.Data1);
+    if (IsHev1Subtype(&subtype))
+        return boxed ? kH265FormIsoHev1 : kH265FormHev1;
+    return boxed ? kH265FormIsoHvc1 : kH265FormHvc1;
+}
+
+// Exchanges two types' fields, and with them the blocks each owns; nothing is allocated.
+void SwapMediaTypes(CMediaType* a, CMediaType* b) {
+    std::swap(static_cast<AM_MEDIA_TYPE&>(*a), static_cast<AM_MEDIA_TYPE&>(*b));
 }
 
 }  // namespace
@@ -315,6 +329,11 @@ HRESULT CVideoFilter::StopStreaming() {
 
 HRESULT CVideoFilter::Receive(IMediaSample* pSample) {
     CAutoLock lock(&m_csReceive);
+    if (pSample != nullptr && (m_pInput->SampleProps()->dwSampleFlags & AM_SAMPLE_TYPECHANGED)) {
+        const HRESULT hr = ChangeInputType(pSample);
+        if (hr != S_OK)
+            return hr;
+    }
     if (!m_pTranscoder)
         return CDeferredErrorFilter::Receive(pSample);
     if (pSample == nullptr)
@@ -347,6 +366,102 @@ HRESULT CVideoFilter::Receive(IMediaSample* pSample) {
     // Upstream learns the first delivery result other than S_OK; a unit that did not fit
     // the output buffer aborts the graph.
     return OnError(S_OK);
+}
+
+HRESULT CVideoFilter::ChangeInputType(IMediaSample* pSample) {
+    AM_MEDIA_TYPE* brought = nullptr;
+    if (pSample->GetMediaType(&brought) != S_OK || brought == nullptr)
+        return S_OK;
+    HRESULT hr = S_OK;
+    CMediaType input(*brought, &hr);
+    DeleteMediaType(brought);
+    CMediaType output;
+    CMediaType announced;  // the copy that goes with the next output sample
+    HRESULT outputChanges = S_FALSE;
+    if (SUCCEEDED(hr))
+        hr = outputChanges = OutputTypeFor(input, &output);
+    if (outputChanges == S_OK) {
+        IPin* downstream = m_pOutput->GetConnected();
+        if (downstream == nullptr || downstream->QueryAccept(&output) != S_OK)
+            hr = VFW_E_TYPE_NOT_ACCEPTED;
+        if (SUCCEEDED(hr))
+            hr = announced.Set(output);
+    }
+    // The stream up to this sample is whole: what the transcoder holds of it goes out
+    // first, with the old type, whether or not the new one can be taken.
+    if (m_pTranscoder)
+        m_pTranscoder->EndOfStream();
+    if (FAILED(hr)) {
+        TraceHResult(hr, VT_TRACE_HERE);
+        ClearErrors();
+        SetAbortError(hr);
+        return OnError(hr);
+    }
+    // What the old type left could not all go out: that answer ends this sample.
+    if (m_errors.Error() != S_OK || m_errors.AbortError() != S_OK)
+        return OnError(S_OK);
+    const bool passThrough = IsAnnexBType(input) == IsAnnexBType(m_pOutput->CurrentMediaType());
+    if (passThrough) {
+        m_pTranscoder.reset();
+    } else if (m_pTranscoder) {
+        CMediaType converted;
+        const BYTE* sets = nullptr;
+        DWORD setsLength = 0;
+        InputParameterSets(input, &converted, &sets, &setsLength);
+        m_pTranscoder->ChangeFormat(GetStoredAvgTimePerFrame(&input), sets,
+                                    static_cast<LONG>(setsLength));
+    }
+    SwapMediaTypes(&m_pInput->CurrentMediaType(), &input);
+    if (outputChanges == S_OK) {
+        SwapMediaTypes(&m_pOutput->CurrentMediaType(), &output);
+        SwapMediaTypes(&m_pendingOutputType, &announced);
+        m_bOutputTypePending = true;
+    }
+    if (!passThrough && !m_pTranscoder) {
+        hr = SetUpTranscoder();
+        if (FAILED(hr)) {
+            SetAbortError(TraceHResult(hr, VT_TRACE_HERE));
+            return OnError(hr);
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CVideoFilter::OutputTypeFor(const CMediaType& input, CMediaType* output) {
+    const CMediaType& current = m_pOutput->CurrentMediaType();
+    if (IsAnnexBType(input) == IsAnnexBType(current))
+        return output->Set(input);
+    // An Annex B stream carries its parameter sets itself.
+    if (IsAnnexBType(current))
+        return S_FALSE;
+    HRESULT hr = output->Set(input);
+    if (SUCCEEDED(hr))
+        hr = ConvertH265MediaType(output, RecordForm(*current.Subtype()));
+    if (SUCCEEDED(hr))
+        output->SetSubtype(current.Subtype());
+    return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CVideoFilter::InitializeOutputSample(IMediaSample* pSample, IMediaSample** ppOutSample,
+                                             DWORD clearFlags) {
+    HRESULT hr = CDeferredErrorFilter::InitializeOutputSample(pSample, ppOutSample, clearFlags);
+    if (FAILED(hr) || !m_bOutputTypePending)
+        return hr;
+    // Downstream learns the new output type from the first sample of it.
+    hr = (*ppOutSample)->SetMediaType(&m_pendingOutputType);
+    if (FAILED(hr)) {
+        (*ppOutSample)->Release();
+        *ppOutSample = nullptr;
+        return hr;
+    }
+    m_bOutputTypePending = false;
+    return S_OK;
+}
+
+HRESULT CVideoFilter::BreakConnect(PIN_DIRECTION direction) {
+    // A new connection's type is the one downstream knows.
+    m_bOutputTypePending = false;
+    return CDeferredErrorFilter::BreakConnect(direction);
 }
 
 HRESULT CVideoFilter::EndOfStream() {

@@ -75,7 +75,20 @@ public:
     // the answer is the first of their deliveries that did not answer S_OK (S_FALSE
     // included), told to no one else. A unit too long for the output sample aborts the
     // graph as a failed Transform does.
+    //
+    // A sample that brings a new input type (one the input pin's checks took) starts a
+    // stream of that type. The transcoder first delivers what it holds of the old type's
+    // stream. Then the mode follows the new type (pass-through when it has the output's
+    // carriage form), a length-prefixed input's new record leads the sync samples, and
+    // a new output type (the input type through pass-through, its conversion to the
+    // record form of a length-prefixed output) goes with the next output sample, once the
+    // downstream pin has accepted it. A type that cannot be applied that way aborts the
+    // graph as a failed Transform does, and its failure is the answer.
     HRESULT Receive(IMediaSample* pSample) override;
+    // The base's, and a new output type waiting to go downstream goes with the sample.
+    HRESULT InitializeOutputSample(IMediaSample* pSample, IMediaSample** ppOutSample,
+                                   DWORD clearFlags) override;
+    HRESULT BreakConnect(PIN_DIRECTION direction) override;
     // The transcoder's last units go out, then end of stream goes downstream. The answer
     // is the first of those deliveries that did not answer S_OK, else downstream's answer
     // to the end of stream.
@@ -106,6 +119,13 @@ protected:
 
 private:
     HRESULT SetUpTranscoder();
+    // Receive's step for a sample that brings a new input type: S_OK when it is applied
+    // (or the sample brings none after all), else the abort's failure.
+    HRESULT ChangeInputType(IMediaSample* pSample);
+    // The output type that a new input type goes out with. S_FALSE, *output untouched,
+    // when the output type stays: an Annex B output, whose stream carries its parameter
+    // sets. A type that cannot be converted gives the conversion's failure.
+    HRESULT OutputTypeFor(const CMediaType& input, CMediaType* output);
     // The input allocator's buffer size; 0 when it cannot be read.
     long long InputBufferBytes();
     // Stores a delivery's result for Receive unless an earlier one is stored.
@@ -115,4 +135,7 @@ private:
     void SupplySequenceHeader(IH26xTranscoder* transcoder);
 
     std::unique_ptr<IH26xTranscoder> m_pTranscoder;  // null: stopped or pass-through
+    // The output type that goes with the next output sample, when one is waiting.
+    CMediaType m_pendingOutputType;
+    bool m_bOutputTypePending = false;
 };

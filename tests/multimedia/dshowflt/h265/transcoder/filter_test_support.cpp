@@ -95,40 +95,43 @@ Bytes AnnexB(const std::vector<Bytes>& units) {
     return vt_test::AnnexB(units);
 }
 
+Clip LoadClip(const std::string& name) {
+    Clip c;
+    c.name = name;
+    bool ok = false;
+    c.stream = vt_test::ReadClipFile(name, ".h265", &ok);
+    EXPECT_TRUE(ok) << name;
+    c.ffmpegHvc1 = ReadRecord(vt_test::ClipPath(name, ".hvc1.h265s"));
+    c.ffmpegHev1 = ReadRecord(vt_test::ClipPath(name, ".hev1.h265s"));
+    const Bytes trace = vt_test::ReadClipFile(name, ".trace.txt", &ok);
+    EXPECT_TRUE(ok) << name;
+    std::istringstream lines(std::string(trace.begin(), trace.end()));
+    std::string line;
+    bool inExtradata = false, seenFlag = false;
+    while (std::getline(lines, line)) {
+        if (line.find("Extradata") != std::string::npos)
+            inExtradata = true;
+        if (line.find("Packet:") != std::string::npos)
+            break;
+        std::string field;
+        uint64_t value;
+        if (!inExtradata || !TraceLine(line, &field, &value))
+            continue;
+        if (field == "bitstream_restriction_flag" && !seenFlag) {
+            c.bitstreamRestriction = value != 0;
+            seenFlag = true;
+        } else if (field == "min_spatial_segmentation_idc") {
+            c.minSpatialSegmentationIdc = static_cast<uint32_t>(value);
+        }
+    }
+    EXPECT_TRUE(seenFlag) << name << ": no bitstream_restriction_flag in the trace";
+    return c;
+}
+
 std::vector<Clip> LoadClips() {
     std::vector<Clip> clips;
-    for (const std::string& name : vt_test::ClipNames()) {
-        Clip c;
-        c.name = name;
-        bool ok = false;
-        c.stream = vt_test::ReadClipFile(name, ".h265", &ok);
-        EXPECT_TRUE(ok) << name;
-        c.ffmpegHvc1 = ReadRecord(vt_test::ClipPath(name, ".hvc1.h265s"));
-        c.ffmpegHev1 = ReadRecord(vt_test::ClipPath(name, ".hev1.h265s"));
-        const Bytes trace = vt_test::ReadClipFile(name, ".trace.txt", &ok);
-        EXPECT_TRUE(ok) << name;
-        std::istringstream lines(std::string(trace.begin(), trace.end()));
-        std::string line;
-        bool inExtradata = false, seenFlag = false;
-        while (std::getline(lines, line)) {
-            if (line.find("Extradata") != std::string::npos)
-                inExtradata = true;
-            if (line.find("Packet:") != std::string::npos)
-                break;
-            std::string field;
-            uint64_t value;
-            if (!inExtradata || !TraceLine(line, &field, &value))
-                continue;
-            if (field == "bitstream_restriction_flag" && !seenFlag) {
-                c.bitstreamRestriction = value != 0;
-                seenFlag = true;
-            } else if (field == "min_spatial_segmentation_idc") {
-                c.minSpatialSegmentationIdc = static_cast<uint32_t>(value);
-            }
-        }
-        EXPECT_TRUE(seenFlag) << name << ": no bitstream_restriction_flag in the trace";
-        clips.push_back(std::move(c));
-    }
+    for (const std::string& name : vt_test::ClipNames())
+        clips.push_back(LoadClip(name));
     EXPECT_FALSE(clips.empty());
     return clips;
 }

@@ -42,7 +42,9 @@ struct Clip {
     bool bitstreamRestriction = false;
     uint32_t minSpatialSegmentationIdc = 0;
 };
-// Every clip of the manifest; a failure to read one is a test failure.
+// One clip, in the manifest or not, and every clip of the manifest; a failure to read
+// one is a test failure.
+Clip LoadClip(const std::string& name);
 std::vector<Clip> LoadClips();
 
 // The record reader and writer of every test folder.

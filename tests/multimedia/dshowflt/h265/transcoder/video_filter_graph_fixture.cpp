@@ -109,15 +109,6 @@ std::vector<Bytes> SampleUnits(const Bytes& sample) {
     return units;
 }
 
-Clip LoadClip(const std::string& name) {
-    for (Clip& c : LoadClips()) {
-        if (c.name == name)
-            return c;
-    }
-    ADD_FAILURE() << "no clip " << name;
-    return Clip();
-}
-
 h265s::File LoadSampleFile(const std::string& clip, const char* suffix) {
     h265s::File file;
     std::string error;

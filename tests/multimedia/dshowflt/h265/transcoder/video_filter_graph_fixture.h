@@ -32,7 +32,6 @@ Bytes WithoutTrailingZeros(Bytes unit);
 // The units of a sample with 4-byte lengths, each without trailing zero bytes.
 std::vector<Bytes> SampleUnits(const Bytes& sample);
 
-Clip LoadClip(const std::string& name);
 // <clip><suffix> read whole; a failure is a test failure.
 h265s::File LoadSampleFile(const std::string& clip, const char* suffix);
 // The units of a bare record's arrays, in order, as the record holds them.
