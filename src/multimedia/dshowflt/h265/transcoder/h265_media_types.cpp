@@ -154,3 +154,29 @@ HRESULT HvcCToAnnexB(const BYTE* data, int length, CBuffer* out, BYTE* nalLength
         *nalLengthSize = info.nalLengthSize;
     return out->Assign(info.parameterSets.m_pData, info.parameterSets.m_nSize);
 }
+
+void BoxTypeParameterSets(const CMediaType& input, CMediaType* converted, const BYTE** data,
+                          DWORD* length) {
+    *data = nullptr;
+    *length = 0;
+    if (!IsBoxSubtype(input.Subtype()))
+        return;
+    HRESULT hr = converted->Set(input);
+    if (SUCCEEDED(hr))
+        hr = ConvertH265MediaType(converted, kH265FormAnnexB);
+    const BYTE* sets = nullptr;
+    DWORD setsLength = 0;
+    if (SUCCEEDED(hr))
+        hr = GetHvcCPayload(converted, &sets, &setsLength);
+    if (SUCCEEDED(hr) && sets != nullptr && setsLength <= static_cast<DWORD>(INT_MAX)) {
+        *data = sets;
+        *length = setsLength;
+    }
+}
+
+H265MediaForm RecordFormOf(const GUID& subtype) {
+    const bool boxed = subtype == VtIsoMediaTypeGuid(subtype.Data1);
+    if (IsHev1Subtype(&subtype))
+        return boxed ? kH265FormIsoHev1 : kH265FormHev1;
+    return boxed ? kH265FormIsoHvc1 : kH265FormHvc1;
+}

@@ -38,3 +38,12 @@ HRESULT ConvertH265MediaType(CMediaType* mt, H265MediaForm form);
 // length; VFW_E_INVALID_MEDIA_TYPE for a record that cannot be read (*out unchanged);
 // otherwise the result of the buffer's Assign.
 HRESULT HvcCToAnnexB(const BYTE* data, int length, CBuffer* out, BYTE* nalLengthSize = nullptr);
+
+// The parameter sets, as Annex B units, that the length-prefixed direction puts in front
+// of sync samples: those of a length-prefixed type's record. *converted holds them; the
+// length is 0 when there are none.
+void BoxTypeParameterSets(const CMediaType& input, CMediaType* converted, const BYTE** data,
+                          DWORD* length);
+
+// The record form of a length-prefixed subtype, by its family and its name.
+H265MediaForm RecordFormOf(const GUID& subtype);

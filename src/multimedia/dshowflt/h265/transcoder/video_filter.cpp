@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <utility>
 
 #include "baseclasses/com_ptr.h"
 #include "baseclasses/transform_input_pin.h"
@@ -34,10 +33,6 @@ constexpr long long kMaxBufferBytes = 0x7FFFFFFF;  // ALLOCATOR_PROPERTIES::cbBu
 // Downstream may keep one sample while it asks for another (Smart Tee copies each sample
 // for its capture pin into a buffer of the same allocator).
 constexpr LONG kMinOutputBufferCount = 2;
-
-bool IsAnnexBType(const CMediaType& mt) {
-    return IsH265Subtype(mt.Subtype());
-}
 
 // The NAL length size of a length-prefixed type's record; 0 when it has no record
 // that can be read.
@@ -76,41 +71,6 @@ long long PictureFigure(const BITMAPINFOHEADER& header) {
     return 2 * rgbStride * height;
 }
 
-// The parameter sets, as Annex B units, that the length-prefixed direction puts in front
-// of sync samples: those of a length-prefixed input type's record. *converted holds them;
-// the length is 0 when there are none.
-void InputParameterSets(const CMediaType& input, CMediaType* converted, const BYTE** data,
-                        DWORD* length) {
-    *data = nullptr;
-    *length = 0;
-    if (!IsBoxSubtype(input.Subtype()))
-        return;
-    HRESULT hr = converted->Set(input);
-    if (SUCCEEDED(hr))
-        hr = ConvertH265MediaType(converted, kH265FormAnnexB);
-    const BYTE* sets = nullptr;
-    DWORD setsLength = 0;
-    if (SUCCEEDED(hr))
-        hr = GetHvcCPayload(converted, &sets, &setsLength);
-    if (SUCCEEDED(hr) && sets != nullptr && setsLength <= static_cast<DWORD>(kMaxBufferBytes)) {
-        *data = sets;
-        *length = setsLength;
-    }
-}
-
-// The record form of a length-prefixed subtype, by its family and its name.
-H265MediaForm RecordForm(const GUID& subtype) {
-    const bool boxed = subtype == VtIsoMediaTypeGuid(subtype.Data1);
-    if (IsHev1Subtype(&subtype))
-        return boxed ? kH265FormIsoHev1 : kH265FormHev1;
-    return boxed ? kH265FormIsoHvc1 : kH265FormHvc1;
-}
-
-// Exchanges two types' fields, and with them the blocks each owns; nothing is allocated.
-void SwapMediaTypes(CMediaType* a, CMediaType* b) {
-    std::swap(static_cast<AM_MEDIA_TYPE&>(*a), static_cast<AM_MEDIA_TYPE&>(*b));
-}
-
 }  // namespace
 
 CVideoFilter::CVideoFilter(const TCHAR* name, IUnknown* outer, HRESULT* phr)
@@ -130,6 +90,10 @@ CTransformInputPin* CVideoFilter::NewInputPin(HRESULT* phr) {
 
 CTransformOutputPin* CVideoFilter::NewOutputPin(HRESULT* phr) {
     return new (std::nothrow) CVideoFilterOutputPin(TEXT("Output"), this, phr, L"Output");
+}
+
+bool CVideoFilter::IsAnnexBType(const CMediaType& mt) {
+    return IsH265Subtype(mt.Subtype());
 }
 
 HRESULT CVideoFilter::CheckInputType(const CMediaType* mtIn) {
@@ -249,7 +213,7 @@ HRESULT CVideoFilter::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROP
     CMediaType converted;
     const BYTE* sets = nullptr;
     DWORD setsLength = 0;
-    InputParameterSets(m_pInput->CurrentMediaType(), &converted, &sets, &setsLength);
+    BoxTypeParameterSets(m_pInput->CurrentMediaType(), &converted, &sets, &setsLength);
     // A unit behind a three-byte start code grows by one byte when its start code becomes
     // a four-byte length; a unit holds at least its two-byte header, so 4/3 covers it.
     const long long input = InputBufferBytes();
@@ -317,7 +281,7 @@ void CVideoFilter::SupplySequenceHeader(IH26xTranscoder* transcoder) {
     CMediaType converted;
     const BYTE* sets = nullptr;
     DWORD length = 0;
-    InputParameterSets(m_pInput->CurrentMediaType(), &converted, &sets, &length);
+    BoxTypeParameterSets(m_pInput->CurrentMediaType(), &converted, &sets, &length);
     if (length > 0)
         transcoder->SetSequenceHeader(sets, static_cast<LONG>(length));
 }
@@ -366,102 +330,6 @@ HRESULT CVideoFilter::Receive(IMediaSample* pSample) {
     // Upstream learns the first delivery result other than S_OK; a unit that did not fit
     // the output buffer aborts the graph.
     return OnError(S_OK);
-}
-
-HRESULT CVideoFilter::ChangeInputType(IMediaSample* pSample) {
-    AM_MEDIA_TYPE* brought = nullptr;
-    if (pSample->GetMediaType(&brought) != S_OK || brought == nullptr)
-        return S_OK;
-    HRESULT hr = S_OK;
-    CMediaType input(*brought, &hr);
-    DeleteMediaType(brought);
-    CMediaType output;
-    CMediaType announced;  // the copy that goes with the next output sample
-    HRESULT outputChanges = S_FALSE;
-    if (SUCCEEDED(hr))
-        hr = outputChanges = OutputTypeFor(input, &output);
-    if (outputChanges == S_OK) {
-        IPin* downstream = m_pOutput->GetConnected();
-        if (downstream == nullptr || downstream->QueryAccept(&output) != S_OK)
-            hr = VFW_E_TYPE_NOT_ACCEPTED;
-        if (SUCCEEDED(hr))
-            hr = announced.Set(output);
-    }
-    // The stream up to this sample is whole: what the transcoder holds of it goes out
-    // first, with the old type, whether or not the new one can be taken.
-    if (m_pTranscoder)
-        m_pTranscoder->EndOfStream();
-    if (FAILED(hr)) {
-        TraceHResult(hr, VT_TRACE_HERE);
-        ClearErrors();
-        SetAbortError(hr);
-        return OnError(hr);
-    }
-    // What the old type left could not all go out: that answer ends this sample.
-    if (m_errors.Error() != S_OK || m_errors.AbortError() != S_OK)
-        return OnError(S_OK);
-    const bool passThrough = IsAnnexBType(input) == IsAnnexBType(m_pOutput->CurrentMediaType());
-    if (passThrough) {
-        m_pTranscoder.reset();
-    } else if (m_pTranscoder) {
-        CMediaType converted;
-        const BYTE* sets = nullptr;
-        DWORD setsLength = 0;
-        InputParameterSets(input, &converted, &sets, &setsLength);
-        m_pTranscoder->ChangeFormat(GetStoredAvgTimePerFrame(&input), sets,
-                                    static_cast<LONG>(setsLength));
-    }
-    SwapMediaTypes(&m_pInput->CurrentMediaType(), &input);
-    if (outputChanges == S_OK) {
-        SwapMediaTypes(&m_pOutput->CurrentMediaType(), &output);
-        SwapMediaTypes(&m_pendingOutputType, &announced);
-        m_bOutputTypePending = true;
-    }
-    if (!passThrough && !m_pTranscoder) {
-        hr = SetUpTranscoder();
-        if (FAILED(hr)) {
-            SetAbortError(TraceHResult(hr, VT_TRACE_HERE));
-            return OnError(hr);
-        }
-    }
-    return S_OK;
-}
-
-HRESULT CVideoFilter::OutputTypeFor(const CMediaType& input, CMediaType* output) {
-    const CMediaType& current = m_pOutput->CurrentMediaType();
-    if (IsAnnexBType(input) == IsAnnexBType(current))
-        return output->Set(input);
-    // An Annex B stream carries its parameter sets itself.
-    if (IsAnnexBType(current))
-        return S_FALSE;
-    HRESULT hr = output->Set(input);
-    if (SUCCEEDED(hr))
-        hr = ConvertH265MediaType(output, RecordForm(*current.Subtype()));
-    if (SUCCEEDED(hr))
-        output->SetSubtype(current.Subtype());
-    return FAILED(hr) ? hr : S_OK;
-}
-
-HRESULT CVideoFilter::InitializeOutputSample(IMediaSample* pSample, IMediaSample** ppOutSample,
-                                             DWORD clearFlags) {
-    HRESULT hr = CDeferredErrorFilter::InitializeOutputSample(pSample, ppOutSample, clearFlags);
-    if (FAILED(hr) || !m_bOutputTypePending)
-        return hr;
-    // Downstream learns the new output type from the first sample of it.
-    hr = (*ppOutSample)->SetMediaType(&m_pendingOutputType);
-    if (FAILED(hr)) {
-        (*ppOutSample)->Release();
-        *ppOutSample = nullptr;
-        return hr;
-    }
-    m_bOutputTypePending = false;
-    return S_OK;
-}
-
-HRESULT CVideoFilter::BreakConnect(PIN_DIRECTION direction) {
-    // A new connection's type is the one downstream knows.
-    m_bOutputTypePending = false;
-    return CDeferredErrorFilter::BreakConnect(direction);
 }
 
 HRESULT CVideoFilter::EndOfStream() {

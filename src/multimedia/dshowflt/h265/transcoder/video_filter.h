@@ -118,6 +118,8 @@ protected:
     virtual void ShowChangeFailure(const char* caption, const char* text);
 
 private:
+    // IsH265Subtype of the type's subtype.
+    static bool IsAnnexBType(const CMediaType& mt);
     HRESULT SetUpTranscoder();
     // Receive's step for a sample that brings a new input type: S_OK when it is applied
     // (or the sample brings none after all), else the abort's failure.
