@@ -48,7 +48,9 @@ HRESULT DisconnectPinChain(PinChainEntry* entries, int count);
 // `pmt`, the later ones directly with no type; each falls back to IGraphBuilder's
 // Connect, which may add filters between. An entry whose pins are already connected
 // to each other (recorded twice) is done. A connection that fails does not stop the
-// rest; the answer is the first failure, else S_OK.
+// rest; the answer is the first failure, else S_OK. Entry 0 fails with the direct
+// connection's refusal of `pmt` unless the fallback connects its pin with `pmt` too:
+// pins joined again with another type are a change that did not take.
 HRESULT ReconnectPinChain(IGraphBuilder* graph, const AM_MEDIA_TYPE* pmt, PinChainEntry* entries,
                           int count);
 

@@ -170,8 +170,9 @@ TEST_F(ReconnectTest, ChainThatCannotBeMadeAgainIsReportedAndTheGraphRunsAgain) 
     graph.connectDirectResult = kInjected;
     graph.connectResult = VFW_E_CANNOT_CONNECT;
     CMediaType typeB = VideoType(kFourccB, 32, 16);
-    // The first failure is the answer: entry 0's Connect.
-    EXPECT_EQ(VFW_E_CANNOT_CONNECT, ReconnectDownstream(&graph, SourceOut(), &typeB));
+    // The first failure is the answer: entry 0's refusal of the new type, not the failure
+    // of the Connect it fell back on.
+    EXPECT_EQ(kInjected, ReconnectDownstream(&graph, SourceOut(), &typeB));
     EXPECT_EQ(4, graph.ConnectCalls()) << "both entries tried, directly and through Connect";
     EXPECT_FALSE(m_source->Pin()->IsConnected());
     EXPECT_FALSE(m_sink->Pin()->IsConnected());
@@ -181,6 +182,26 @@ TEST_F(ReconnectTest, ChainThatCannotBeMadeAgainIsReportedAndTheGraphRunsAgain) 
     // With the chain made again, every reference is where it was.
     ASSERT_TRUE(SUCCEEDED(m_control->Stop()));
     ConnectAll(&typeA);
+    EXPECT_EQ(before, Counts());
+}
+
+// Downstream refuses the new type, and the graph's Connect joins the pins again with a
+// type they agree on, the old one. The change did not take: the refusal is the answer,
+// the chain is whole again with the old type, and a running graph runs again.
+TEST_F(ReconnectTest, RefusedTypeIsAnsweredThoughThePinsAreJoinedAgain) {
+    CMediaType typeA = VideoType(kFourccA, 64, 48);
+    CMediaType refused = VideoType(kFourccRefused, 32, 16);
+    // The source offers it; the pass-through does not take it.
+    m_source->Pin()->m_types.push_back(refused);
+    ConnectAll(&typeA);
+    ASSERT_TRUE(SUCCEEDED(m_control->Run()));
+    ASSERT_EQ(EC_COMPLETE, WaitForEnd());
+    const std::vector<ULONG> before = Counts();
+    EXPECT_EQ(VFW_E_TYPE_NOT_ACCEPTED, ReconnectDownstream(m_graph.Get(), SourceOut(), &refused));
+    EXPECT_TRUE(ConnectedWith(m_transform->GetPin(0), typeA.subtype));
+    EXPECT_TRUE(ConnectedWith(m_sink->Pin(), typeA.subtype));
+    EXPECT_EQ(State_Running, State());
+    ASSERT_TRUE(SUCCEEDED(m_control->Stop()));
     EXPECT_EQ(before, Counts());
 }
 
