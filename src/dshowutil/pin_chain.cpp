@@ -6,6 +6,10 @@
 
 namespace {
 
+// How often the walk over one filter's pins starts over when they change under it,
+// before it gives up: a filter whose pins never hold still would keep it going forever.
+constexpr int kMaxWalkRestarts = 64;
+
 template <class T>
 void ReleaseHeld(T*& p, int& refs) {
     if (p != nullptr && refs != 0) {
@@ -93,6 +97,7 @@ HRESULT CollectFrom(IBaseFilter* filter, PinChainEntry* entries, int* count, int
     }
     HRESULT result = S_OK;
     const int start = *count;
+    int restarts = 0;
     for (;;) {
         VtComPtr<IPin> pin;
         HRESULT hr = pins->Next(1, pin.Out(), nullptr);
@@ -101,6 +106,10 @@ HRESULT CollectFrom(IBaseFilter* filter, PinChainEntry* entries, int* count, int
             // had recorded, which it records again.
             ReleasePinChain(entries + start, *count - start);
             *count = start;
+            if (++restarts > kMaxWalkRestarts) {
+                result = hr;
+                break;
+            }
             pins->Reset();
             continue;
         }

@@ -33,11 +33,12 @@ HRESULT BuildPinChain(IPin* pin, PinChainEntry* entries, int* count, int capacit
 // Appends, depth-first, every connected output pin of `filter` and of each filter
 // downstream of it: each branch is recorded in full before the next output pin of
 // the same filter. When the filter's pins change under the walk, what this walk had
-// appended is released and the walk starts over. S_FALSE when the table filled up
-// first, or when a connection leads back to a filter on the walk's own path (a
-// circular graph, which no table holds). E_OUTOFMEMORY when a filter on the way,
-// this one or one further downstream, gives no pin enumerator: the walk ends there, the
-// chain is incomplete, and what was appended stays for the caller to release.
+// appended is released and the walk starts over, up to 64 times. S_FALSE when the table
+// filled up first, or when a connection leads back to a filter on the walk's own path (a
+// circular graph, which no table holds). E_OUTOFMEMORY when a filter on the way, this one
+// or one further downstream, gives no pin enumerator, and VFW_E_ENUM_OUT_OF_SYNC when its
+// pins still change after the last restart: the walk ends there, the chain is
+// incomplete, and what was appended stays for the caller to release.
 HRESULT CollectDownstreamConnections(IBaseFilter* filter, PinChainEntry* entries, int* count,
                                      int capacity);
 

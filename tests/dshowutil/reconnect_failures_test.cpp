@@ -103,6 +103,33 @@ TEST_F(BranchedGraphTest, RestartedWalkRecordsEachConnectionOnce) {
     EXPECT_EQ(before, Counts());
 }
 
+// A filter whose pins change under every walk of them: the walk starts over a bounded
+// number of times and then gives up, and nothing is disconnected.
+TEST_F(BranchedGraphTest, PinsThatKeepChangingEndTheWalkWithNothingDisconnected) {
+    constexpr int kChanges = 10000;
+    const ULONG teeBefore = RefCount(m_teeRef.Get());
+    const ULONG sink2Before = RefCount(m_sink2Ref.Get());
+    const std::vector<ULONG> before = Counts();
+    CProxyGraph graph(m_graph.Get(), m_control.Get());
+    CMediaType typeA = VideoType(kFourccA, 64, 48);
+    CMediaType typeB = VideoType(kFourccB, 32, 16);
+    m_tee->Out(2)->ChangePinsOnNextQueries(kChanges);
+    const HRESULT hr = ReconnectDownstream(&graph, SourceOut(), &typeB);
+    const int walks = kChanges - m_tee->Out(2)->PinChangesLeft();
+    m_tee->Out(2)->ChangePinsOnNextQueries(0);
+    EXPECT_EQ(VFW_E_ENUM_OUT_OF_SYNC, hr);
+    EXPECT_LE(walks, 100) << "the walk kept starting over";
+    EXPECT_EQ(0, graph.ConnectCalls());
+    EXPECT_TRUE(ConnectedWith(m_tee->GetPin(0), typeA.subtype)) << "no pin pulled";
+    EXPECT_TRUE(ConnectedWith(m_sink->Pin(), typeA.subtype));
+    EXPECT_TRUE(ConnectedWith(m_sink2->Pin(), typeA.subtype));
+    EXPECT_EQ(State_Stopped, State());
+    EXPECT_EQ(1u, graph.Refs());
+    EXPECT_EQ(before, Counts());
+    EXPECT_EQ(teeBefore, RefCount(m_teeRef.Get()));
+    EXPECT_EQ(sink2Before, RefCount(m_sink2Ref.Get()));
+}
+
 // A connection that cannot be made again is reported, and the connections after it
 // are still made: here Out1's branch stays broken and Out2's is whole again.
 TEST_F(BranchedGraphTest, FailedReconnectionIsReportedAndTheRestConnectedAgain) {
