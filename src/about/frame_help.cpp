@@ -48,10 +48,20 @@ HelpSubclassRecord* RecordOf(HWND frame) {
     return found && found->marker == HelpSubclassMarker ? found : nullptr;
 }
 
+// The frame is the page's top-level window, not its parent: a property frame may hold
+// the page in a dialog of its own, and F1 on the frame's buttons reaches only the frame.
+// None for a page that is a top-level window itself.
+HWND FrameOf(HWND page) {
+    if (!page)
+        return nullptr;
+    HWND frame = GetAncestor(page, GA_ROOT);
+    return frame != page ? frame : nullptr;
+}
+
 }  // namespace
 
 HRESULT SubclassFrameForHelp(HWND page, const char* name, BOOL transform) {
-    HWND frame = page ? GetParent(page) : nullptr;
+    HWND frame = FrameOf(page);
     if (!frame)
         return E_INVALIDARG;
     if (RecordOf(frame))
@@ -72,7 +82,7 @@ HRESULT SubclassFrameForHelp(HWND page, const char* name, BOOL transform) {
 }
 
 HRESULT UnsubclassFrameForHelp(HWND page) {
-    HWND frame = page ? GetParent(page) : nullptr;
+    HWND frame = FrameOf(page);
     HelpSubclassRecord* record = RecordOf(frame);
     if (!record)
         return S_OK;

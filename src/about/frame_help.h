@@ -23,10 +23,10 @@ struct HelpSubclassRecord {
     HelpSubclassRecord* next;
 };
 
-// Subclasses the page's parent, the frame, so that WM_HELP runs the lookup for name. A
-// frame already subclassed stays as it is (its record keeps its name); S_OK.
-// E_OUTOFMEMORY, frame untouched, when the record cannot be made; E_INVALIDARG when the
-// page has no parent.
+// Subclasses the frame, the page's top-level window, so that WM_HELP runs the lookup for
+// name wherever the focus is in the frame. A frame already subclassed stays as it is (its
+// record keeps its name); S_OK. E_OUTOFMEMORY, frame untouched, when the record cannot be
+// made; E_INVALIDARG when the page is a top-level window itself.
 HRESULT SubclassFrameForHelp(HWND page, const char* name, BOOL transform);
 // Puts back the frame's window procedure, then its user data, and frees the record;
 // nothing when the frame is not subclassed. Always S_OK.

@@ -64,22 +64,26 @@ void SubstituteHelpName(char* name) {
     }
 }
 
-// The help path list into list (kHelpPathListBytes). The value is outside text: only a
-// string type whose data ends with its NUL inside the buffer is taken.
+// The help path list into list (kHelpPathListBytes): the value's bytes read as text,
+// whatever its registry type, so up to the first NUL (a multi-string gives its first
+// string). The value is outside data: one without a NUL ends after its last byte, and
+// one that leaves no room for that NUL is no list.
 bool ReadHelpPathList(char* list) {
     VtRegKey key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kHelpRegistryKey, 0, KEY_READ, key.Out()) !=
         ERROR_SUCCESS)
         return false;
-    DWORD type = 0;
     DWORD cb = kHelpPathListBytes;
-    if (RegQueryValueExA(key.Get(), kHelpPathValue, nullptr, &type, reinterpret_cast<BYTE*>(list),
+    if (RegQueryValueExA(key.Get(), kHelpPathValue, nullptr, nullptr, reinterpret_cast<BYTE*>(list),
                          &cb) != ERROR_SUCCESS)
         return false;
-    if (type != REG_SZ && type != REG_EXPAND_SZ)
+    if (cb > kHelpPathListBytes)
         return false;
-    if (cb == 0 || cb > kHelpPathListBytes || list[cb - 1] != 0)
+    if (std::memchr(list, 0, cb) != nullptr)
+        return true;
+    if (cb == kHelpPathListBytes)
         return false;
+    list[cb] = 0;
     return true;
 }
 

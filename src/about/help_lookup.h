@@ -10,7 +10,8 @@
 extern HMODULE g_hHelpModule;
 
 // The registry key and value that hold the help path list (directories separated by
-// ';'), under HKEY_LOCAL_MACHINE.
+// ';'), under HKEY_LOCAL_MACHINE. The value is read as text whatever its type: its
+// bytes up to the first NUL, so a multi-string gives its first string.
 extern const char kHelpRegistryKey[];
 extern const char kHelpPathValue[];
 // The compiled help files, and the message its callers show when the lookup failed.
@@ -22,8 +23,9 @@ extern const char kCantFindHelpText[];
 // help name of another component of the product family. 0 help opened (handed to the
 // shell or to HTML Help); -1 nothing found (a message box said which files were looked
 // for); -2 the name is longer than 260 characters, or too long for the page paths;
-// -3 the registry key or its "Path" value cannot be read or is not terminated text
-// (nothing else is tried, nothing is shown), or an entry of the list cannot be located.
+// -3 the registry key or its "Path" value cannot be read, or the value's text and its NUL
+// do not fit in 2600 bytes (nothing else is tried, nothing is shown), or an entry of the
+// list cannot be located.
 int LaunchFilterHelp(char* name, BOOL transform);
 
 // Opens the web help page for name. 0 when the shell answered above 32; -1 otherwise

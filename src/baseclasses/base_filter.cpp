@@ -6,6 +6,7 @@
 #include "baseclasses/base_pin.h"
 #include "baseclasses/com_ptr.h"
 #include "baseclasses/enum_pins.h"
+#include "baseclasses/filter_record_setup.h"
 #include "baseclasses/wide_string.h"
 
 CBaseFilter::CBaseFilter(const TCHAR* name, IUnknown* outer, CCritSec* lock, REFCLSID clsid)
@@ -29,7 +30,20 @@ STDMETHODIMP CBaseFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (riid == IID_IBaseFilter || riid == IID_IMediaFilter || riid == IID_IPersist) {
         return GetInterface(static_cast<IBaseFilter*>(this), ppv);
     }
+    if (riid == IID_IAMovieSetup) {
+        return GetInterface(static_cast<IAMovieSetup*>(this), ppv);
+    }
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP CBaseFilter::Register() {
+    const AMOVIESETUP_FILTER* record = GetSetupData();
+    return record == nullptr ? S_FALSE : AMovieSetupRegisterFilterRecord(record, TRUE);
+}
+
+STDMETHODIMP CBaseFilter::Unregister() {
+    const AMOVIESETUP_FILTER* record = GetSetupData();
+    return record == nullptr ? S_FALSE : AMovieSetupRegisterFilterRecord(record, FALSE);
 }
 
 STDMETHODIMP CBaseFilter::GetClassID(CLSID* pClsID) {

@@ -4,6 +4,9 @@
 // counted: the graph owns the filter, and a reference back would make a cycle.
 //
 // Stop, Pause and Run move every connected pin through Inactive, Active and Run.
+//
+// IAMovieSetup puts the filter's own registration record (GetSetupData) into the
+// DirectShow filter category, or takes it out, as the module's registration does.
 #pragma once
 
 #include <windows.h>
@@ -12,11 +15,12 @@
 #include "baseclasses/dshow_constants.h"
 
 #include "baseclasses/crit_sec.h"
+#include "baseclasses/setup_records.h"
 #include "baseclasses/unknown.h"
 
 class CBasePin;
 
-class CBaseFilter : public CUnknown, public IBaseFilter {
+class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
 public:
     // `lock` is the filter lock that guards the state; it belongs to the subclass.
     CBaseFilter(const TCHAR* name, IUnknown* outer, CCritSec* lock, REFCLSID clsid);
@@ -44,6 +48,13 @@ public:
     STDMETHODIMP QueryFilterInfo(FILTER_INFO* pInfo) override;
     STDMETHODIMP JoinFilterGraph(IFilterGraph* pGraph, LPCWSTR pName) override;
     STDMETHODIMP QueryVendorInfo(LPWSTR* pVendorInfo) override;
+
+    // IAMovieSetup: S_FALSE, and nothing registered or removed, for a filter without a
+    // record; otherwise the filter mapper's answer.
+    STDMETHODIMP Register() override;
+    STDMETHODIMP Unregister() override;
+    // The filter's registration record; none here.
+    virtual const AMOVIESETUP_FILTER* GetSetupData() { return nullptr; }
 
     // The pins, numbered from 0. GetPin answers nullptr outside 0 .. count - 1;
     // the pointer carries no reference of its own.

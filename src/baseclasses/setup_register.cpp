@@ -1,21 +1,17 @@
 #include "baseclasses/setup_register.h"
 
 #include <objbase.h>
-#include <strmif.h>
-#include <uuids.h>
 
 #include "atl/handles.h"
 #include "baseclasses/class_factory.h"
-#include "baseclasses/com_ptr.h"
 #include "baseclasses/dll_entry.h"
+#include "baseclasses/filter_record_setup.h"
 
 namespace {
 
 // "CLSID\{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" and its NUL.
 constexpr int kGuidChars = 39;
 constexpr int kClsidKeyChars = 6 + kGuidChars;
-// REGFILTER2's layout with cPins and rgPins.
-constexpr DWORD kRegFilterVersion = 1;
 
 HRESULT FromWin32(LONG error) {
     return error == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(error);
@@ -49,46 +45,15 @@ HRESULT ModuleFileName(WCHAR (&path)[MAX_PATH]) {
     return S_OK;
 }
 
-HRESULT RegisterFilterRecord(IFilterMapper2* mapper, const AMOVIESETUP_FILTER& filter) {
-    REGFILTER2 rf2 = {};
-    rf2.dwVersion = kRegFilterVersion;
-    rf2.dwMerit = filter.dwMerit;
-    rf2.cPins = filter.nPins;
-    rf2.rgPins = filter.lpPin;
-    return mapper->RegisterFilter(*filter.clsID, filter.strName, nullptr,
-                                  &CLSID_LegacyAmFilterCategory, nullptr, &rf2);
-}
-
-HRESULT UnregisterFilterRecord(IFilterMapper2* mapper, const AMOVIESETUP_FILTER& filter) {
-    HRESULT hr = mapper->UnregisterFilter(&CLSID_LegacyAmFilterCategory, nullptr, *filter.clsID);
-    // Already gone: nothing to remove.
-    if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
-        return S_OK;
-    return hr;
-}
-
 // Every filter record of the table, through the system's filter mapper.
 HRESULT SetFilterRecords(BOOL bRegister) {
-    // COM already up on this thread in the other model serves as it is.
-    HRESULT hrCom = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    if (FAILED(hrCom) && hrCom != RPC_E_CHANGED_MODE)
-        return hrCom;
-    HRESULT result = S_OK;
-    {
-        VtComPtr<IFilterMapper2> mapper;
-        result = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_IFilterMapper2, mapper.OutVoid());
-        for (int i = 0; SUCCEEDED(result) && i < g_cTemplates; ++i) {
-            const AMOVIESETUP_FILTER* filter = g_Templates[i].m_pAMovieSetup_Filter;
-            if (filter == nullptr)
-                continue;
-            result = bRegister ? RegisterFilterRecord(mapper.Get(), *filter)
-                               : UnregisterFilterRecord(mapper.Get(), *filter);
-        }
+    CFilterMapperSession session;
+    HRESULT result = session.Result();
+    for (int i = 0; SUCCEEDED(result) && i < g_cTemplates; ++i) {
+        const AMOVIESETUP_FILTER* filter = g_Templates[i].m_pAMovieSetup_Filter;
+        if (filter != nullptr)
+            result = session.Set(*filter, bRegister);
     }
-    CoFreeUnusedLibraries();
-    if (SUCCEEDED(hrCom))
-        CoUninitialize();
     return result;
 }
 

@@ -2,8 +2,13 @@
 
 #include "baseclasses/com_ptr.h"
 #include "baseclasses/dshow_constants.h"
+#include "baseclasses/media_type.h"
 
 namespace {
+
+// How often the walk over one filter's pins starts over when they change under it,
+// before it gives up: a filter whose pins never hold still would keep it going forever.
+constexpr int kMaxWalkRestarts = 64;
 
 template <class T>
 void ReleaseHeld(T*& p, int& refs) {
@@ -29,6 +34,15 @@ IBaseFilter* OwnerOf(IPin* pin) {
 bool IsConnectedTo(IPin* pin, IPin* peer) {
     VtComPtr<IPin> connected;
     return SUCCEEDED(pin->ConnectedTo(connected.Out())) && connected.Get() == peer;
+}
+
+// Whether the pin is connected with `pmt`, as far as `pmt` specifies it.
+bool ConnectedWithType(IPin* pin, const AM_MEDIA_TYPE* pmt) {
+    HRESULT hr = S_OK;
+    const CMediaType wanted(*pmt, &hr);
+    CMediaType connected;
+    return SUCCEEDED(hr) && SUCCEEDED(pin->ConnectionMediaType(&connected)) &&
+           connected.MatchesPartial(&wanted);
 }
 
 // The filters whose pins are being walked, from the one being walked up to the first.
@@ -83,6 +97,7 @@ HRESULT CollectFrom(IBaseFilter* filter, PinChainEntry* entries, int* count, int
     }
     HRESULT result = S_OK;
     const int start = *count;
+    int restarts = 0;
     for (;;) {
         VtComPtr<IPin> pin;
         HRESULT hr = pins->Next(1, pin.Out(), nullptr);
@@ -91,6 +106,10 @@ HRESULT CollectFrom(IBaseFilter* filter, PinChainEntry* entries, int* count, int
             // had recorded, which it records again.
             ReleasePinChain(entries + start, *count - start);
             *count = start;
+            if (++restarts > kMaxWalkRestarts) {
+                result = hr;
+                break;
+            }
             pins->Reset();
             continue;
         }
@@ -208,11 +227,18 @@ HRESULT ReconnectPinChain(IGraphBuilder* graph, const AM_MEDIA_TYPE* pmt, PinCha
         if (e.pin == nullptr || e.peer == nullptr || IsConnectedTo(e.pin, e.peer)) {
             continue;
         }
-        if (SUCCEEDED(graph->ConnectDirect(e.pin, e.peer, i == 0 ? pmt : nullptr))) {
+        const AM_MEDIA_TYPE* type = i == 0 ? pmt : nullptr;
+        const HRESULT direct = graph->ConnectDirect(e.pin, e.peer, type);
+        if (SUCCEEDED(direct)) {
             continue;
         }
         // The rest of the chain is still connected again as far as it goes.
         HRESULT hr = graph->Connect(e.pin, e.peer);
+        // Connect joins the pins with a type of their own choosing: unless that is the
+        // new type, the change did not take, and its refusal is the answer.
+        if (type != nullptr && (FAILED(hr) || !ConnectedWithType(e.pin, type))) {
+            hr = direct;
+        }
         if (FAILED(hr) && SUCCEEDED(result)) {
             result = hr;
         }

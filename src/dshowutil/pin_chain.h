@@ -33,11 +33,12 @@ HRESULT BuildPinChain(IPin* pin, PinChainEntry* entries, int* count, int capacit
 // Appends, depth-first, every connected output pin of `filter` and of each filter
 // downstream of it: each branch is recorded in full before the next output pin of
 // the same filter. When the filter's pins change under the walk, what this walk had
-// appended is released and the walk starts over. S_FALSE when the table filled up
-// first, or when a connection leads back to a filter on the walk's own path (a
-// circular graph, which no table holds). E_OUTOFMEMORY when a filter on the way,
-// this one or one further downstream, gives no pin enumerator: the walk ends there, the
-// chain is incomplete, and what was appended stays for the caller to release.
+// appended is released and the walk starts over, up to 64 times. S_FALSE when the table
+// filled up first, or when a connection leads back to a filter on the walk's own path (a
+// circular graph, which no table holds). E_OUTOFMEMORY when a filter on the way, this one
+// or one further downstream, gives no pin enumerator, and VFW_E_ENUM_OUT_OF_SYNC when its
+// pins still change after the last restart: the walk ends there, the chain is
+// incomplete, and what was appended stays for the caller to release.
 HRESULT CollectDownstreamConnections(IBaseFilter* filter, PinChainEntry* entries, int* count,
                                      int capacity);
 
@@ -48,7 +49,9 @@ HRESULT DisconnectPinChain(PinChainEntry* entries, int count);
 // `pmt`, the later ones directly with no type; each falls back to IGraphBuilder's
 // Connect, which may add filters between. An entry whose pins are already connected
 // to each other (recorded twice) is done. A connection that fails does not stop the
-// rest; the answer is the first failure, else S_OK.
+// rest; the answer is the first failure, else S_OK. Entry 0 fails with the direct
+// connection's refusal of `pmt` unless the fallback connects its pin with `pmt` too:
+// pins joined again with another type are a change that did not take.
 HRESULT ReconnectPinChain(IGraphBuilder* graph, const AM_MEDIA_TYPE* pmt, PinChainEntry* entries,
                           int count);
 

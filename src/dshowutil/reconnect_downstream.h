@@ -13,9 +13,12 @@ class CBasePin;
 // without IMediaControl, GetState's failure, VFW_E_NOT_STOPPED when the graph does not
 // stop, E_OUTOFMEMORY without room for the chain, E_FAIL when the pin names no
 // filter, HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER) when the chain has more
-// connections than the table holds (as a circular graph has). A connection that cannot
-// be made again answers the first such failure; the rest of the chain is connected
-// again all the same. Otherwise a failure to restore the graph's state, else S_OK.
+// connections than the table holds (as a circular graph has), VFW_E_ENUM_OUT_OF_SYNC
+// when a filter's pins keep changing under the walk. A connection that cannot be made
+// again answers the first such failure; the rest of the chain is connected again all
+// the same. A new type that the first connection refuses is such a failure, and its
+// refusal the answer, even when the pins are joined again with another type. Otherwise
+// a failure to restore the graph's state, else S_OK.
 HRESULT ReconnectDownstream(IGraphBuilder* graph, IPin* pin, const AM_MEDIA_TYPE* pmt);
 HRESULT ReconnectDownstreamPins(IGraphBuilder* graph, IPin* pin, const AM_MEDIA_TYPE* pmt);
 

@@ -11,52 +11,21 @@
 
 #include "about/about_resources.h"
 #include "about/help_fixture.h"
+#include "about/registered_filter_name.h"
 #include "about/shell_recorder.h"
 #include "baseclasses/com_ptr.h"
 #include "common/import_patch.h"
 #include "multimedia/dshowflt/h265/transcoder/filter_factory.h"
 #include "multimedia/dshowflt/h265/transcoder/transcoder_clsids.h"
-#include "trace/clsid_names.h"
 
 namespace about_test {
 namespace {
 
-constexpr char kFilterName[] = "Vorn H265 Transcoder";
 constexpr char kFilterLink[] =
     "https://www.vorntech.example/?utm_source=vt-h265&utm_medium=about_dialog"
     "&utm_campaign=Vorn-H265-Transcoder&SrcOrigin=Vorn-H265-Transcoder";
 constexpr char kWebHelp[] =
     "https://help.vorntech.example/help/sdk/v22/multimedia/filters/Vorn-H265-Transcoder.html";
-
-// The filter's class name as the registry has it: registered for the test when the DLL
-// is not registered in the prefix, and taken away again.
-class RegisteredFilterName {
-public:
-    explicit RegisteredFilterName(IBaseFilter* filter) {
-        CLSID clsid = {};
-        filter->GetClassID(&clsid);
-        char name[260];
-        if (GuidToFriendlyName(&clsid, name, sizeof(name)))
-            return;
-        wchar_t text[40];
-        StringFromGUID2(clsid, text, 40);
-        m_key = std::wstring(L"CLSID\\") + text;
-        HKEY key = nullptr;
-        if (RegCreateKeyExW(HKEY_CLASSES_ROOT, m_key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                            nullptr, &key, nullptr) == ERROR_SUCCESS) {
-            RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(kFilterName),
-                           sizeof(kFilterName));
-            RegCloseKey(key);
-        }
-    }
-    ~RegisteredFilterName() {
-        if (!m_key.empty())
-            RegDeleteTreeW(HKEY_CLASSES_ROOT, m_key.c_str());
-    }
-
-private:
-    std::wstring m_key;
-};
 
 LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd, msg, wParam, lParam);

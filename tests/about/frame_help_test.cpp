@@ -35,10 +35,11 @@ LRESULT CALLBACK FrameProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-// A frame window with one child standing for the page.
+// A frame window with one child standing for the page; or, nested, with the page inside
+// a child window of the frame, as a property frame holds its pages.
 class TestFrame {
 public:
-    explicit TestFrame(bool unicode) : m_unicode(unicode) {
+    explicit TestFrame(bool unicode, bool nested = false) : m_unicode(unicode) {
         HINSTANCE instance = GetModuleHandleW(nullptr);
         if (unicode) {
             WNDCLASSW wc = {};
@@ -57,13 +58,18 @@ public:
             m_frame = CreateWindowA("AboutTestFrameA", "frame", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200,
                                     nullptr, nullptr, instance, nullptr);
         }
-        m_page = CreateWindowA("Static", "page", WS_CHILD, 0, 0, 10, 10, m_frame, nullptr, instance,
-                               nullptr);
+        if (nested) {
+            m_middle = CreateWindowA("Static", "pages", WS_CHILD, 0, 0, 50, 50, m_frame, nullptr,
+                                     instance, nullptr);
+        }
+        m_page = CreateWindowA("Static", "page", WS_CHILD, 0, 0, 10, 10,
+                               m_middle ? m_middle : m_frame, nullptr, instance, nullptr);
         SetWindowLongPtrA(m_frame, GWLP_USERDATA, kOwnerData);
     }
     ~TestFrame() { DestroyWindow(m_frame); }
     HWND frame() const { return m_frame; }
     HWND page() const { return m_page; }
+    HWND middle() const { return m_middle; }
     LONG_PTR Proc() const {
         return m_unicode ? GetWindowLongPtrW(m_frame, GWLP_WNDPROC)
                          : GetWindowLongPtrA(m_frame, GWLP_WNDPROC);
@@ -73,6 +79,7 @@ public:
 private:
     bool m_unicode;
     HWND m_frame = nullptr;
+    HWND m_middle = nullptr;
     HWND m_page = nullptr;
 };
 
@@ -144,6 +151,33 @@ TEST(FrameHelp, HelpMessageRunsTheLookup) {
     // The frame's own procedure never saw WM_HELP.
     EXPECT_EQ(0, g_framesHelpMessages);
     UnsubclassFrameForHelp(frame.page());
+}
+
+// F1 on the frame's own controls reaches only the frame: the record goes there, not on
+// the window between the frame and the page.
+TEST(FrameHelp, PageInsideAChildOfTheFrame) {
+    TestFrame frame(false, true);
+    ASSERT_NE(nullptr, frame.middle());
+    const LONG_PTR proc = frame.Proc();
+    const LONG_PTR middleProc = GetWindowLongPtrA(frame.middle(), GWLP_WNDPROC);
+    const LONG_PTR middleData = GetWindowLongPtrA(frame.middle(), GWLP_USERDATA);
+    ASSERT_EQ(S_OK, SubclassFrameForHelp(frame.page(), "Vorn H265 Transcoder", FALSE));
+    EXPECT_EQ(reinterpret_cast<LONG_PTR>(FrameHelpWndProc),
+              GetWindowLongPtrA(frame.frame(), GWLP_WNDPROC));
+    EXPECT_EQ(middleProc, GetWindowLongPtrA(frame.middle(), GWLP_WNDPROC));
+    EXPECT_EQ(middleData, GetWindowLongPtrA(frame.middle(), GWLP_USERDATA));
+
+    ShellRecorder shell;
+    g_framesHelpMessages = 0;
+    HELPINFO help = {};
+    help.cbSize = sizeof(HELPINFO);
+    EXPECT_EQ(TRUE, SendMessageA(frame.frame(), WM_HELP, 0, reinterpret_cast<LPARAM>(&help)));
+    ASSERT_EQ(1u, shell.Calls().size());
+    EXPECT_EQ(0, g_framesHelpMessages);
+
+    EXPECT_EQ(S_OK, UnsubclassFrameForHelp(frame.page()));
+    EXPECT_EQ(proc, frame.Proc());
+    EXPECT_EQ(kOwnerData, GetWindowLongPtrA(frame.frame(), GWLP_USERDATA));
 }
 
 TEST(FrameHelp, PageWithoutFrame) {

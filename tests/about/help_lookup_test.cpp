@@ -192,40 +192,61 @@ TEST(HelpLookup, Order) {
     }
 }
 
-// The help path list is outside text: anything but terminated string data is no list.
-TEST(HelpLookup, PathValueThatIsNoText) {
-    const std::string kPathOnly = "{A}";
+// The help path list is the value's bytes read as text, whatever its registry type: up
+// to the first NUL (a multi-string gives its first string), or to the data's end when
+// there is none. Here {A} holds the page and so does the module's folder, which is
+// searched when no listed folder has it.
+TEST(HelpLookup, PathValueIsReadAsTextWhateverItsType) {
+    const std::string kInA = "{A}\\" + std::string(kPage);
+    const std::string kBesideModule = "{M}\\" + std::string(kPage);
     struct Case {
         const char* name;
         DWORD type;
-        bool terminated;
+        std::string data;  // {A} {B} expanded; the NULs as written
+        int expected;
+        std::vector<Call> calls;
     };
     const Case kCases[] = {
-        {"REG_DWORD", REG_DWORD, true},
-        {"REG_BINARY holding text", REG_BINARY, true},
-        {"REG_MULTI_SZ", REG_MULTI_SZ, true},
-        {"REG_SZ without its NUL", REG_SZ, false},
+        {"REG_SZ", REG_SZ, std::string("{A}\0", 4), 0, {{"shell", kInA}}},
+        {"REG_SZ without its NUL", REG_SZ, "{A}", 0, {{"shell", kInA}}},
+        {"REG_EXPAND_SZ", REG_EXPAND_SZ, std::string("{A}\0", 4), 0, {{"shell", kInA}}},
+        {"REG_MULTI_SZ: its first string",
+         REG_MULTI_SZ,
+         std::string("{A}\0{B}\0\0", 10),
+         0,
+         {{"shell", kInA}}},
+        {"REG_MULTI_SZ: the strings after the first are not listed",
+         REG_MULTI_SZ,
+         std::string("{B}\0{A}\0\0", 10),
+         0,
+         {{"shell", kBesideModule}}},
+        {"REG_BINARY holding text", REG_BINARY, std::string("{A}\0", 4), 0, {{"shell", kInA}}},
+        {"REG_BINARY without a NUL", REG_BINARY, "{A}", 0, {{"shell", kInA}}},
+        {"REG_BINARY, empty: one empty entry", REG_BINARY, "", 0, {{"shell", kBesideModule}}},
+        {"REG_DWORD: text that names no folder",
+         REG_DWORD,
+         std::string("\x01\0\0\0", 4),
+         0,
+         {{"shell", kBesideModule}}},
+        {"2600 bytes without a NUL leave no room for it",
+         REG_BINARY,
+         std::string(2600, 'y'),
+         -3,
+         {}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         HelpFixture fixture;
         ShellRecorder shell;
         shell.SetShellResult(2);
-        fixture.AddFile("{A}\\" + std::string(kPage));
-        fixture.AddFile("{M}\\" + std::string(kPage));
-        std::string text = fixture.Expand(kPathOnly);
-        std::vector<char> bytes(text.begin(), text.end());
-        if (c.terminated)
-            bytes.push_back(0);
-        if (c.type == REG_MULTI_SZ)
-            bytes.push_back(0);
-        if (c.type == REG_DWORD)
-            bytes.assign({1, 0, 0, 0});
-        fixture.SetPathValue(c.type, bytes.data(), static_cast<DWORD>(bytes.size()));
+        fixture.AddFile(kInA);
+        fixture.AddFile(kBesideModule);
+        const std::string data = fixture.Expand(c.data);
+        fixture.SetPathValue(c.type, data.data(), static_cast<DWORD>(data.size()));
         char name[260];
         std::strcpy(name, kFilterName);
-        EXPECT_EQ(-3, LaunchFilterHelp(name, FALSE));
-        CheckCalls(fixture, shell, {}, kFilterName);
+        EXPECT_EQ(c.expected, LaunchFilterHelp(name, FALSE));
+        CheckCalls(fixture, shell, c.calls, kFilterName);
     }
 }
 

@@ -294,4 +294,13 @@ TEST_F(GraphTest, FilterInfoComesFromTheGraph) {
     CoTaskMemFree(id);
 }
 
+// IAMovieSetup is every filter's; one without a registration record has nothing to add
+// to the filter category or take out of it.
+TEST_F(GraphTest, FilterWithoutARecordHasNothingToRegister) {
+    VtComPtr<IAMovieSetup> setup;
+    ASSERT_EQ(S_OK, m_transformRef->QueryInterface(IID_IAMovieSetup, setup.OutVoid()));
+    EXPECT_EQ(S_FALSE, setup->Register());
+    EXPECT_EQ(S_FALSE, setup->Unregister());
+}
+
 }  // namespace

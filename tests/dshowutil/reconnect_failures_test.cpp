@@ -103,6 +103,33 @@ TEST_F(BranchedGraphTest, RestartedWalkRecordsEachConnectionOnce) {
     EXPECT_EQ(before, Counts());
 }
 
+// A filter whose pins change under every walk of them: the walk starts over a bounded
+// number of times and then gives up, and nothing is disconnected.
+TEST_F(BranchedGraphTest, PinsThatKeepChangingEndTheWalkWithNothingDisconnected) {
+    constexpr int kChanges = 10000;
+    const ULONG teeBefore = RefCount(m_teeRef.Get());
+    const ULONG sink2Before = RefCount(m_sink2Ref.Get());
+    const std::vector<ULONG> before = Counts();
+    CProxyGraph graph(m_graph.Get(), m_control.Get());
+    CMediaType typeA = VideoType(kFourccA, 64, 48);
+    CMediaType typeB = VideoType(kFourccB, 32, 16);
+    m_tee->Out(2)->ChangePinsOnNextQueries(kChanges);
+    const HRESULT hr = ReconnectDownstream(&graph, SourceOut(), &typeB);
+    const int walks = kChanges - m_tee->Out(2)->PinChangesLeft();
+    m_tee->Out(2)->ChangePinsOnNextQueries(0);
+    EXPECT_EQ(VFW_E_ENUM_OUT_OF_SYNC, hr);
+    EXPECT_LE(walks, 100) << "the walk kept starting over";
+    EXPECT_EQ(0, graph.ConnectCalls());
+    EXPECT_TRUE(ConnectedWith(m_tee->GetPin(0), typeA.subtype)) << "no pin pulled";
+    EXPECT_TRUE(ConnectedWith(m_sink->Pin(), typeA.subtype));
+    EXPECT_TRUE(ConnectedWith(m_sink2->Pin(), typeA.subtype));
+    EXPECT_EQ(State_Stopped, State());
+    EXPECT_EQ(1u, graph.Refs());
+    EXPECT_EQ(before, Counts());
+    EXPECT_EQ(teeBefore, RefCount(m_teeRef.Get()));
+    EXPECT_EQ(sink2Before, RefCount(m_sink2Ref.Get()));
+}
+
 // A connection that cannot be made again is reported, and the connections after it
 // are still made: here Out1's branch stays broken and Out2's is whole again.
 TEST_F(BranchedGraphTest, FailedReconnectionIsReportedAndTheRestConnectedAgain) {
@@ -170,8 +197,9 @@ TEST_F(ReconnectTest, ChainThatCannotBeMadeAgainIsReportedAndTheGraphRunsAgain) 
     graph.connectDirectResult = kInjected;
     graph.connectResult = VFW_E_CANNOT_CONNECT;
     CMediaType typeB = VideoType(kFourccB, 32, 16);
-    // The first failure is the answer: entry 0's Connect.
-    EXPECT_EQ(VFW_E_CANNOT_CONNECT, ReconnectDownstream(&graph, SourceOut(), &typeB));
+    // The first failure is the answer: entry 0's refusal of the new type, not the failure
+    // of the Connect it fell back on.
+    EXPECT_EQ(kInjected, ReconnectDownstream(&graph, SourceOut(), &typeB));
     EXPECT_EQ(4, graph.ConnectCalls()) << "both entries tried, directly and through Connect";
     EXPECT_FALSE(m_source->Pin()->IsConnected());
     EXPECT_FALSE(m_sink->Pin()->IsConnected());
@@ -181,6 +209,26 @@ TEST_F(ReconnectTest, ChainThatCannotBeMadeAgainIsReportedAndTheGraphRunsAgain) 
     // With the chain made again, every reference is where it was.
     ASSERT_TRUE(SUCCEEDED(m_control->Stop()));
     ConnectAll(&typeA);
+    EXPECT_EQ(before, Counts());
+}
+
+// Downstream refuses the new type, and the graph's Connect joins the pins again with a
+// type they agree on, the old one. The change did not take: the refusal is the answer,
+// the chain is whole again with the old type, and a running graph runs again.
+TEST_F(ReconnectTest, RefusedTypeIsAnsweredThoughThePinsAreJoinedAgain) {
+    CMediaType typeA = VideoType(kFourccA, 64, 48);
+    CMediaType refused = VideoType(kFourccRefused, 32, 16);
+    // The source offers it; the pass-through does not take it.
+    m_source->Pin()->m_types.push_back(refused);
+    ConnectAll(&typeA);
+    ASSERT_TRUE(SUCCEEDED(m_control->Run()));
+    ASSERT_EQ(EC_COMPLETE, WaitForEnd());
+    const std::vector<ULONG> before = Counts();
+    EXPECT_EQ(VFW_E_TYPE_NOT_ACCEPTED, ReconnectDownstream(m_graph.Get(), SourceOut(), &refused));
+    EXPECT_TRUE(ConnectedWith(m_transform->GetPin(0), typeA.subtype));
+    EXPECT_TRUE(ConnectedWith(m_sink->Pin(), typeA.subtype));
+    EXPECT_EQ(State_Running, State());
+    ASSERT_TRUE(SUCCEEDED(m_control->Stop()));
     EXPECT_EQ(before, Counts());
 }
 

@@ -55,21 +55,23 @@ public:
         ALLOCATOR_PROPERTIES actual;
         return pAlloc->SetProperties(pRequest, &actual);
     }
-    // The first ConnectedTo after ChangePinsOnNextQuery changes the filter's pin set
-    // version, as a filter that adds or drops a pin does: an enumerator of its pins then
-    // goes out of sync.
+    // Each of the next `count` ConnectedTo calls changes the filter's pin set version, as
+    // a filter that adds or drops a pin does: an enumerator of its pins then goes out of
+    // sync.
     STDMETHODIMP ConnectedTo(IPin** pPin) override {
-        if (m_changePins) {
-            m_changePins = false;
+        if (m_pinChanges > 0) {
+            --m_pinChanges;
             m_pFilter->IncrementPinVersion();
         }
         return CBaseOutputPin::ConnectedTo(pPin);
     }
-    void ChangePinsOnNextQuery() { m_changePins = true; }
+    void ChangePinsOnNextQueries(int count) { m_pinChanges = count; }
+    void ChangePinsOnNextQuery() { ChangePinsOnNextQueries(1); }
+    int PinChangesLeft() const { return m_pinChanges; }
 
 private:
     const CTeeInput* const m_input;
-    bool m_changePins = false;
+    int m_pinChanges = 0;
 };
 
 class CTee : public CBaseFilter {

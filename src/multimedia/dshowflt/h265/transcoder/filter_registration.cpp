@@ -7,7 +7,8 @@
 
 namespace {
 
-// Both Annex B subtypes and all eight length-prefixed ones.
+// Both Annex B subtypes and six of the eight length-prefixed ones (the pin accepts all
+// eight): ISOMEDIATYPE hvc1 and hev1, and the four of the FOURCC family.
 const AMOVIESETUP_MEDIATYPE kInputTypes[] = {
     {&MEDIATYPE_Video, &MEDIASUBTYPE_h265}, {&MEDIATYPE_Video, &MEDIASUBTYPE_H265},
     {&MEDIATYPE_Video, &ISOMEDIATYPE_hvc1}, {&MEDIATYPE_Video, &MEDIASUBTYPE_hvc1},

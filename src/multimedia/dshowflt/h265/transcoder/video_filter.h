@@ -44,6 +44,8 @@ public:
     STDMETHODIMP GetClassID(CLSID* pClsID) override;
     STDMETHODIMP GetPages(CAUUID* pPages) override;
     DWORD GetSoftwareVersion() override;
+    // The record DllRegisterServer registers, for IAMovieSetup.
+    const AMOVIESETUP_FILTER* GetSetupData() override;
 
     // IQVKCommon. Pin indexes other than 0 answer E_INVALIDARG.
     STDMETHODIMP get_FilterName(BSTR* name) override;

@@ -1,5 +1,6 @@
 // CVideoFilter's COM surface: the interfaces it answers, its property page, its
-// IPersistStream version, and the IQVKCommon getters it answers itself.
+// IPersistStream version, its registration record for IAMovieSetup, and the IQVKCommon
+// getters it answers itself.
 #include <control.h>
 
 #include <new>
@@ -7,6 +8,7 @@
 #include "atl/com_ptr.h"
 #include "baseclasses/base_pin.h"
 #include "dshowutil/video_format.h"
+#include "multimedia/dshowflt/h265/transcoder/filter_registration.h"
 #include "multimedia/dshowflt/h265/transcoder/video_filter.h"
 
 namespace {
@@ -48,6 +50,10 @@ STDMETHODIMP CVideoFilter::GetPages(CAUUID* pPages) {
 
 DWORD CVideoFilter::GetSoftwareVersion() {
     return kPersistVersion;
+}
+
+const AMOVIESETUP_FILTER* CVideoFilter::GetSetupData() {
+    return &sudH265Transcoder;
 }
 
 STDMETHODIMP CVideoFilter::get_FilterName(BSTR* name) {

@@ -102,6 +102,23 @@ bool ReadString(const std::wstring& path, const wchar_t* value, std::wstring* te
     return true;
 }
 
+// The bytes of a value of HKEY_CLASSES_ROOT\path; empty when it cannot be read.
+std::vector<BYTE> ReadBytes(const std::wstring& path, const wchar_t* value) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return {};
+    DWORD bytes = 0;
+    std::vector<BYTE> data;
+    if (RegQueryValueExW(key, value, nullptr, nullptr, nullptr, &bytes) == ERROR_SUCCESS) {
+        data.resize(bytes);
+        if (RegQueryValueExW(key, value, nullptr, nullptr, data.data(), &bytes) != ERROR_SUCCESS)
+            data.clear();
+        data.resize(bytes < data.size() ? bytes : data.size());
+    }
+    RegCloseKey(key);
+    return data;
+}
+
 std::string Narrow(const std::wstring& text) {
     return std::string(text.begin(), text.end());
 }
@@ -384,6 +401,60 @@ TEST_F(RegistrationTest, PropertyBagHoldsTheFiltersNameClsidAndPins) {
         for (const GUID& major : pin.majors)
             EXPECT_TRUE(IsEqualGUID(MEDIATYPE_Video, major));
     }
+}
+
+// The filter's record in the legacy category as the filter mapper matches it: an
+// h265 input at MERIT_DO_NOT_USE.
+bool MapperMatchesOurFilter(IFilterMapper2* mapper) {
+    GUID in[2] = {MEDIATYPE_Video, MEDIASUBTYPE_h265};
+    VtComPtr<IEnumMoniker> monikers;
+    if (mapper->EnumMatchingFilters(monikers.Out(), 0, FALSE, MERIT_DO_NOT_USE, TRUE, 1, in,
+                                    nullptr, nullptr, FALSE, FALSE, 0, nullptr, nullptr,
+                                    nullptr) != S_OK) {
+        return false;
+    }
+    return HoldsOurFilter(monikers.Get());
+}
+
+// The filter's own IAMovieSetup, on a filter created through COM: Unregister takes the
+// record that regsvr32 wrote out of the filter category and nothing else, Register puts
+// the same record back.
+TEST_F(RegistrationTest, FiltersMovieSetupRemovesAndRestoresItsRecord) {
+    ASSERT_EQ(0u, RunRegsvr32(false));
+    ComScope com;
+    ASSERT_EQ(S_OK, com.hr);
+    VtComPtr<IFilterMapper2> mapper;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IFilterMapper2, mapper.OutVoid()));
+    VtComPtr<IBaseFilter> filter;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_H265Transcoder, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IBaseFilter, filter.OutVoid()));
+    VtComPtr<IAMovieSetup> setup;
+    ASSERT_EQ(S_OK, filter->QueryInterface(IID_IAMovieSetup, setup.OutVoid()));
+
+    const std::wstring instance =
+        std::wstring(kLegacyInstances) + L"\\" + GuidText(CLSID_H265Transcoder);
+    const std::set<std::wstring> registered = Snapshot();
+    ASSERT_EQ(1u, registered.count(instance));
+    const std::vector<BYTE> filterData = ReadBytes(instance, L"FilterData");
+    const std::vector<BYTE> friendlyName = ReadBytes(instance, L"FriendlyName");
+    ASSERT_FALSE(filterData.empty());
+    ASSERT_TRUE(MapperMatchesOurFilter(mapper.Get()));
+
+    EXPECT_EQ(S_OK, setup->Unregister());
+    std::set<std::wstring> expected = registered;
+    expected.erase(instance);
+    EXPECT_EQ("", Difference(expected, Snapshot())) << "only the filter's record goes";
+    EXPECT_FALSE(MapperMatchesOurFilter(mapper.Get()));
+    // Removing a record that is not there succeeds and changes nothing.
+    EXPECT_EQ(S_OK, setup->Unregister());
+    EXPECT_EQ("", Difference(expected, Snapshot()));
+
+    EXPECT_EQ(S_OK, setup->Register());
+    EXPECT_EQ("", Difference(registered, Snapshot()));
+    EXPECT_TRUE(filterData == ReadBytes(instance, L"FilterData")) << "the record regsvr32 wrote";
+    EXPECT_TRUE(friendlyName == ReadBytes(instance, L"FriendlyName"));
+    EXPECT_TRUE(MapperMatchesOurFilter(mapper.Get()));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 # The built DLL from the outside, read by objdump: it exports exactly the four COM
 # server entry points, undecorated, and imports only DLLs that Windows itself ships
 # (each one present in the Wine prefix's system folder), so no mingw runtime DLL
-# (libstdc++, libgcc, libwinpthread) has to travel beside it.
+# (libstdc++, libgcc, libwinpthread) has to travel beside it. Its resources (the About
+# page's dialog, icons and strings) are there once each: one entry per type, name and
+# language.
 set -uo pipefail
 objdump=$1
 dll=$2
@@ -33,7 +35,22 @@ for name in $imports; do
     fi
 done
 
+# objdump's resource tree: type entries indented 3, names 5, languages 7.
+resources=$(awk '/The .rsrc Resource Directory section/ {on = 1; next}
+                 on && /Resources start at/ {on = 0}
+                 on && /Entry:/ {
+                     match($0, /^[0-9a-f]+ +/); depth = RLENGTH
+                     id = $0; sub(/.*ID: /, "", id); sub(/,.*/, "", id)
+                     if (depth == 6) type = id
+                     else if (depth == 8) name = id
+                     else if (depth == 10) print type "/" name "/" id
+                 }' <<<"$headers")
+[ -n "$resources" ] || fail "no resources found"
+duplicates=$(sort <<<"$resources" | uniq -d)
+[ -z "$duplicates" ] || fail "resources present more than once (type/name/language): $(echo $duplicates)"
+
 if [ $failures -eq 0 ]; then
-    echo "dll_surface: exports [$(echo $exports)], imports [$(echo $imports)]"
+    echo "dll_surface: exports [$(echo $exports)], imports [$(echo $imports)]," \
+        "resources [$(echo $resources)]"
 fi
 [ $failures -eq 0 ]

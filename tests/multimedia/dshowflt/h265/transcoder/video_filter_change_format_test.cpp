@@ -190,17 +190,28 @@ TEST_F(ChangeOutputFormatTest, AFailedRebuildShowsItsBoxAndIsAnswered) {
     }
 }
 
+// In Wine's graph the sink refuses the input's type, and the graph's Connect joins the
+// output to it again with the type it had: the change did not take, so its box shows and
+// the refusal is the answer. The stream still flows as before.
+TEST_F(ChangeOutputFormatTest, ARefusedTypeIsAnsweredThoughTheOutputIsJoinedAgain) {
+    ConnectAsHev1();
+    m_sink->Pin()->m_accepted = {MEDIASUBTYPE_hev1};
+    EXPECT_EQ(VFW_E_TYPE_NOT_ACCEPTED, m_filter->ChangeOutputFormat());
+    ExpectBoxes({kTypeRefused}, m_recording->m_boxes);
+    ASSERT_TRUE(m_filter->GetPin(1)->IsConnected());
+    EXPECT_TRUE(IsEqualGUID(MEDIASUBTYPE_hev1, SinkSubtype()));
+    RunToCompletion();
+    EXPECT_FALSE(m_sink->Received().empty());
+}
+
 // The rebuild leaves the output unconnected: it is connected to its old peer again
 // through the graph, with whatever type the two agree on.
 TEST_F(ChangeOutputFormatTest, AnOutputLeftUnconnectedIsConnectedToItsPeerAgain) {
     ConnectAsHev1();
     CStandInGraph standIn;
     JoinStandIn(&standIn);
-    const HRESULT hr = m_filter->ChangeOutputFormat();
-    // However the rebuild reports the refusal, a box comes with a failure and only then.
-    EXPECT_EQ(FAILED(hr), !m_recording->m_boxes.empty());
-    if (!m_recording->m_boxes.empty())
-        ExpectBoxes({kTypeRefused}, m_recording->m_boxes);
+    EXPECT_EQ(VFW_E_TYPE_NOT_ACCEPTED, m_filter->ChangeOutputFormat());
+    ExpectBoxes({kTypeRefused}, m_recording->m_boxes);
     ASSERT_GE(standIn.m_calls.size(), 3u);
     const std::vector<std::string> repair(standIn.m_calls.end() - 3, standIn.m_calls.end());
     EXPECT_EQ((std::vector<std::string>{"Disconnect", "Disconnect", "Connect"}), repair);

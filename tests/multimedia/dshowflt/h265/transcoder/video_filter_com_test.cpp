@@ -54,6 +54,7 @@ TEST_F(VideoFilterComTest, QueryInterfaceTable) {
         {"IPersist", IID_IPersist, S_OK},
         {"IMediaFilter", IID_IMediaFilter, S_OK},
         {"IBaseFilter", IID_IBaseFilter, S_OK},
+        {"IAMovieSetup", IID_IAMovieSetup, S_OK},
         {"IQVKCommon", IID_IQVKCommon, S_OK},
         {"ISpecifyPropertyPages", IID_ISpecifyPropertyPages, S_OK},
         {"IPersistStream", IID_IPersistStream, S_OK},
@@ -64,8 +65,9 @@ TEST_F(VideoFilterComTest, QueryInterfaceTable) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         void* p = reinterpret_cast<void*>(1);
-        EXPECT_EQ(c.expected, m_filter->QueryInterface(c.iid, &p));
-        if (SUCCEEDED(c.expected)) {
+        const HRESULT hr = m_filter->QueryInterface(c.iid, &p);
+        EXPECT_EQ(c.expected, hr);
+        if (SUCCEEDED(hr)) {
             // Every interface leads back to the one object.
             VtComPtr<IUnknown> back;
             static_cast<IUnknown*>(p)->QueryInterface(IID_IUnknown, back.OutVoid());
