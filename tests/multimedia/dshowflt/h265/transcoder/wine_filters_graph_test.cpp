@@ -294,12 +294,7 @@ struct GrabberBranch {
 // it still holds the sample it copies: every sample reaches both pins, in every form, and
 // the graph stops.
 TEST_F(WineFiltersGraphTest, SmartTeeGivesEverySampleToBothOfItsPins) {
-    struct Case {
-        const char* name;
-        bool annexBInput;
-        const GUID* output;
-    };
-    const Case kCases[] = {
+    const GrabberCase kCases[] = {
         {"Annex B to hev1", true, &MEDIASUBTYPE_hev1},
         {"hvc1 to Annex B", false, &MEDIASUBTYPE_h265},
         {"Annex B passed through", true, &MEDIASUBTYPE_h265},
@@ -308,7 +303,7 @@ TEST_F(WineFiltersGraphTest, SmartTeeGivesEverySampleToBothOfItsPins) {
     VtComPtr<IMediaFilter> graphClock;
     ASSERT_EQ(S_OK, m_graph->QueryInterface(IID_IMediaFilter, graphClock.OutVoid()));
     ASSERT_EQ(S_OK, graphClock->SetSyncSource(nullptr));
-    for (const Case& c : kCases) {
+    for (const GrabberCase& c : kCases) {
         SCOPED_TRACE(c.name);
         const Input in = c.annexBInput ? AnnexBInput("main_idr") : Hvc1Input("main_idr");
         ConnectInput(in);
