@@ -64,8 +64,32 @@ TEST_F(RegistryTest, MigrateRegDword) {
     EXPECT_EQ(5u, MigrateRegDword(key_, "old", "new", HKEY_CURRENT_USER, kRegistryRoot, 1));
     EXPECT_EQ(0u, QueryRegDword(key_, "old", 0));
     RegDeleteValueA(key_, "new");
-    EXPECT_EQ(1u, MigrateRegDword(key_, "old", "new", HKEY_CURRENT_USER, kRegistryRoot, 1));
+    HRESULT hr = E_FAIL;
+    EXPECT_EQ(1u, MigrateRegDword(key_, "old", "new", HKEY_CURRENT_USER, kRegistryRoot, 1, &hr));
+    EXPECT_EQ(S_OK, hr);
     EXPECT_TRUE(StringValues(key_).empty());
+    SetDword("old", 7);
+    EXPECT_EQ(7u, MigrateRegDword(key_, "old", "new", HKEY_CURRENT_USER, kRegistryRoot, 1, &hr));
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ((std::map<std::string, std::string>{{"new", "<other>"}}), StringValues(key_));
+}
+
+// The registry refuses a value name of 16384 characters (the longest is 16383): the
+// value stays under its old name, and the failure is answered.
+TEST_F(RegistryTest, MigrateRegDwordKeepsTheValueWhenTheNewNameCannotBeWritten) {
+    SetDword("old", 5);
+    const std::string tooLong(16384, 'n');
+    HRESULT hr = S_OK;
+    EXPECT_EQ(5u, MigrateRegDword(key_, "old", tooLong.c_str(), HKEY_CURRENT_USER, kRegistryRoot, 1,
+                                  &hr));
+    EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+    EXPECT_EQ(5u, QueryRegDword(key_, "old", 0));
+    EXPECT_EQ(1u, StoredValues(key_).size());
+    // Without a writable key nothing moves either.
+    EXPECT_EQ(5u, MigrateRegDword(key_, "old", "new", HKEY_CURRENT_USER, "Software\\VornNoSuchKey",
+                                  1, &hr));
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), hr);
+    EXPECT_EQ(5u, QueryRegDword(key_, "old", 0));
 }
 
 TEST_F(RegistryTest, NumberedLists) {
