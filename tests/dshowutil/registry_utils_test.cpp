@@ -205,15 +205,39 @@ TEST_F(RegistryTest, RemoveMatchingRegValues) {
     SetString("a", "*.xyz");
     SetString("b", "xyz");
     SetString("c", "*.abc");
-    SetString("d", ".xyz;.q");
+    SetString("d", ".xyz;.q");  // names another type too
+    SetString("e", ".xyz;;*.xyz;");
     SetString("empty", "");
+    SetString("semicolons", ";;");
     SetDword("n", 1);
     ASSERT_EQ(ERROR_SUCCESS,
-              RegSetValueExA(key_, "unterminated", 0, REG_SZ, (const BYTE*)"x.xyz", 5));
+              RegSetValueExA(key_, "unterminated", 0, REG_SZ, (const BYTE*)"*.xyz", 5));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegSetValueExA(key_, "longer unterminated", 0, REG_SZ, (const BYTE*)"x.xyz", 5));
     const char* const texts[] = {".xyz"};
     EXPECT_EQ(S_OK, RemoveMatchingRegValues(key_, texts, 1));
     using Values = std::map<std::string, std::string>;
-    EXPECT_EQ((Values{{"c", "*.abc"}, {"empty", ""}, {"n", "<other>"}}), StringValues(key_));
+    EXPECT_EQ((Values{{"c", "*.abc"},
+                      {"d", ".xyz;.q"},
+                      {"empty", ""},
+                      {"semicolons", ";;"},
+                      {"n", "<other>"},
+                      {"longer unterminated", "x.xyz"}}),
+              StringValues(key_));
+}
+
+// Removing our own entry from the player's type list leaves another program's entries
+// alone, which its descriptions under the same numbers still describe.
+TEST_F(RegistryTest, RemoveMatchingRegValuesComparesWholeEntries) {
+    SetString("8", "*.rv");
+    SetString("9", "*.r");
+    SetString("10", "*.rm;*.rv");
+    SetString("11", "*.rvx");
+    SetString("12", "*.rv;*.rvs");
+    const char* const texts[] = {"*.rv", nullptr, "*.rvs"};
+    EXPECT_EQ(S_OK, RemoveMatchingRegValues(key_, texts, 3));
+    using Values = std::map<std::string, std::string>;
+    EXPECT_EQ((Values{{"9", "*.r"}, {"10", "*.rm;*.rv"}, {"11", "*.rvx"}}), StringValues(key_));
 }
 
 }  // namespace
