@@ -182,7 +182,8 @@ BOOL ComputeStrideAndSize(unsigned code, int width, int height, WORD bitCount, B
     if (size != nullptr) {
         int64_t h = AbsLong(height);
         if (HasTwoPlaneChromaRule(code)) {
-            total = s * h + ((s + 1) / 2) * (h & ~(int64_t)1);
+            // Chroma lines rounded up: an odd last line has chroma of its own.
+            total = s * h + ((s + 1) / 2) * ((h + 1) & ~(int64_t)1);
         } else if (planar) {
             total = ((int64_t)bitCount * s * h + 7) / 8;
         } else {

@@ -173,7 +173,10 @@ TEST(ColorSpaceTest, StridesAndSizes) {
         {"RGB32 1920", 0, 1920, 1080, S_OK, 7680, 7680 * 1080},
         {"RGB32 top-down counts abs(height)", 0, 4, -3, S_OK, 16, 48},
         {"I420 640 x 480", 23, 640, 480, S_OK, 640, 640 * 480 * 3 / 2},
-        {"I420 640 x 481: chroma of 480 lines", 23, 640, 481, S_OK, 640, 640 * 481 + 320 * 480},
+        // 241 lines of each chroma plane, the last for the odd luma line: ffmpeg's
+        // yuv420p frame at 640 x 481 is 462080 bytes.
+        {"I420 640 x 481: chroma of 2 x 241 lines", 23, 640, 481, S_OK, 640, 640 * 481 + 320 * 482},
+        {"NV12 5 x 3: 5 x 2 UV bytes", 26, 5, 3, S_OK, 5, 5 * 3 + 3 * 4},
         {"P010 1920 x 1080", 28, 1920, 1080, S_OK, 3840, 2 * 1920 * 1080 + 1920 * 1080},
         {"V210 1920: 1925 / 6 x 16 = 5120", 25, 1920, 1, S_OK, 5120, 5120},
         {"V210 720: 120 x 16 = 1920, up to 1920", 25, 720, 2, S_OK, 1920, 3840},
