@@ -39,6 +39,11 @@ HRESULT ApplyToVideoInfo(AM_MEDIA_TYPE* dst, const VIDEOINFOHEADER2* src) {
     if (w == src->bmiHeader.biWidth && h == src->bmiHeader.biHeight) {
         return S_OK;
     }
+    // An aspect that overflows gives MulDiv's -1, and a hostile source a size of 0 or
+    // less: neither is a picture (a negative height would pass for a top-down one).
+    if (w <= 0 || h <= 0) {
+        return E_INVALIDARG;
+    }
     int alignedWidth, alignedHeight, stride;
     DWORD size = 0;
     WORD bitCount;

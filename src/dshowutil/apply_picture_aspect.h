@@ -8,7 +8,8 @@
 // copy-protection and control flags and, unless the source has square pixels, its
 // aspect. A header-first destination (at least 88 bytes) gets a picture widened or
 // heightened to the source's aspect, aligned for its subtype, with its rectangles,
-// biSizeImage and sample size. Another or shorter destination: E_INVALIDARG. A source
+// biSizeImage and sample size; E_INVALIDARG when the source's aspect gives no picture
+// size (a term that overflows). Another or shorter destination: E_INVALIDARG. A source
 // aspect with a 0 term leaves the destination as it is. The destination is unchanged
 // on every failure.
 HRESULT ApplyPictureAspect(AM_MEDIA_TYPE* dst, const AM_MEDIA_TYPE* src);

@@ -1,5 +1,7 @@
 #include "dshowutil/color_space.h"
 
+#include <climits>
+
 #include "dshowutil/grey_palette.h"
 #include "dshowutil/video_format.h"
 
@@ -174,6 +176,10 @@ void GetColorSpaceAlignment(unsigned code, int* x, int* y) {
 
 BOOL ComputeStrideAndSize(unsigned code, int width, int height, WORD bitCount, BOOL planar,
                           int* stride, DWORD* size) {
+    // A negative width rounds up to a stride of 0 or more: refused before it does.
+    if (width < 0) {
+        return FALSE;
+    }
     int64_t s = Stride64(code, width, bitCount, planar);
     if (!Representable(s)) {
         return FALSE;
@@ -182,8 +188,13 @@ BOOL ComputeStrideAndSize(unsigned code, int width, int height, WORD bitCount, B
     if (size != nullptr) {
         int64_t h = AbsLong(height);
         if (HasTwoPlaneChromaRule(code)) {
-            total = s * h + ((s + 1) / 2) * (h & ~(int64_t)1);
+            // Chroma lines rounded up: an odd last line has chroma of its own.
+            total = s * h + ((s + 1) / 2) * ((h + 1) & ~(int64_t)1);
         } else if (planar) {
+            // s x h is below 2^62; times a bit count of up to 16 bits it may not fit.
+            if (bitCount != 0 && s * h > (kMaxImageBytes * 8 + 7) / bitCount) {
+                return FALSE;
+            }
             total = ((int64_t)bitCount * s * h + 7) / 8;
         } else {
             total = s * h;
@@ -228,20 +239,29 @@ HRESULT AlignAndComputeFormat(unsigned code, int width, int height, BOOL roundUp
         bitCount == nullptr || compression == nullptr) {
         return E_POINTER;
     }
+    // A negative height is a top-down picture, which only the RGB formats have; no
+    // format has a negative width.
+    bool topDown = height < 0;
+    if (width < 0 || (topDown && code > VCS_RGB1)) {
+        return E_INVALIDARG;
+    }
     int x;
     int y;
     GetColorSpaceAlignment(code, &x, &y);
     // Unsigned arithmetic, so that rounding up near the top wraps instead of overflowing.
     unsigned w = (unsigned)width;
-    unsigned h = (unsigned)height;
+    unsigned h = topDown ? 0u - (unsigned)height : (unsigned)height;
     if (roundUp) {
         w += (unsigned)x - 1;
         h += (unsigned)y - 1;
     }
     w -= w % (unsigned)x;
     h -= h % (unsigned)y;
+    if (w > INT_MAX || h > INT_MAX) {
+        return E_INVALIDARG;  // wrapped past the top: no picture size
+    }
     *alignedWidth = (int)w;
-    *alignedHeight = (int)h;
+    *alignedHeight = topDown ? -(int)h : (int)h;
     if (w == 0 || h == 0) {
         return E_INVALIDARG;
     }

@@ -57,7 +57,8 @@ const GUID* ColorSpaceToSubtype(unsigned code);
 void GetColorSpaceAlignment(unsigned code, int* x, int* y);
 
 // Stride of the first plane and, when size is not NULL, the image size, computed in 64
-// bits. FALSE, with nothing written, when either is negative or above kMaxImageBytes.
+// bits. FALSE, with nothing written, for a negative width, or when the stride or the
+// size is negative or above kMaxImageBytes.
 BOOL ComputeStrideAndSize(unsigned code, int width, int height, WORD bitCount, BOOL planar,
                           int* stride, DWORD* size);
 
@@ -69,8 +70,11 @@ int ComputeStride(unsigned code, int width, int bitCount, BOOL planar);
 HRESULT GetColorSpaceStrideAndSize(unsigned code, int width, int height, int* stride, DWORD* size);
 
 // Aligns width and height to the code (rounding up when roundUp is set), writes them
-// out, then the stride, size, bit count and compression. E_INVALIDARG for an aligned
-// size of 0, an unknown code or a refused stride or size; E_POINTER for a missing
+// out, then the stride, size, bit count and compression. A negative height is a
+// top-down picture: for the RGB codes (0 to 10) its magnitude is aligned and the
+// aligned height keeps the sign; any other code refuses it. E_INVALIDARG for a
+// negative width or a refused height (nothing written), an aligned size of 0 or past
+// the int range, an unknown code or a refused stride or size; E_POINTER for a missing
 // output (size may be NULL).
 HRESULT AlignAndComputeFormat(unsigned code, int width, int height, BOOL roundUp, int* alignedWidth,
                               int* alignedHeight, int* stride, DWORD* size, WORD* bitCount,

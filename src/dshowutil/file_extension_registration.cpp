@@ -6,6 +6,7 @@
 
 #include "atl/handles.h"
 #include "buffers/buffer.h"
+#include "dshowutil/extension_list.h"
 #include "dshowutil/guid_text.h"
 
 namespace {
@@ -80,7 +81,9 @@ bool ScanTypeList(HKEY types, const char* extension, ListScan* scan) {
             return true;
         }
         data.m_pData[dataSize <= maxData ? dataSize : maxData] = '\0';
-        if (type == REG_SZ && std::strstr(reinterpret_cast<char*>(data.m_pData), extension)) {
+        // An entry of its own names the extension; "*.rvx" does not name ".rv".
+        if (type == REG_SZ &&
+            ExtensionListNames(reinterpret_cast<char*>(data.m_pData), extension)) {
             scan->listed = true;
         }
         int64_t n = NameNumber(reinterpret_cast<char*>(name.m_pData));
@@ -165,6 +168,11 @@ LONG RegisterOne(const ExtensionRecord& record, const char* major, const char* s
                  const char* source) {
     if (record.extension == nullptr || record.description == nullptr ||
         record.muiDescription == nullptr || record.typeList == nullptr) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    // The extension names one key below each parent: empty, or with a reverse solidus
+    // (which no file name holds), it names the parents themselves or other keys.
+    if (record.extension[0] == '\0' || std::strchr(record.extension, '\\') != nullptr) {
         return ERROR_INVALID_PARAMETER;
     }
     char name[kKeyNameSize];

@@ -5,6 +5,7 @@
 
 #include "buffers/buffer.h"
 #include "buffers/last_error.h"
+#include "dshowutil/extension_list.h"
 
 namespace {
 
@@ -138,16 +139,10 @@ HRESULT RemoveMatchingRegValues(HKEY key, const char* const* texts, int count) {
                               &type, data.m_pData, &read) == ERROR_SUCCESS &&
                 read <= size) {
                 data.m_pData[read] = '\0';
-                const char* stored = reinterpret_cast<const char*>(data.m_pData);
-                // An empty text lies inside every text: it would match everything.
-                for (int i = 0; i < count && stored[0] != '\0'; ++i) {
-                    if (texts[i] != nullptr && texts[i][0] != '\0' &&
-                        (std::strstr(stored, texts[i]) != nullptr ||
-                         std::strstr(texts[i], stored) != nullptr)) {
-                        matches = true;
-                        break;
-                    }
-                }
+                // Whole entries: another program's "*.r" is not our "*.rv", and its
+                // "*.rm;*.rv" names more than ours.
+                matches =
+                    ExtensionListWithin(reinterpret_cast<const char*>(data.m_pData), texts, count);
             }
         }
         if (matches &&

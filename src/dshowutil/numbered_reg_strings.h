@@ -15,6 +15,7 @@ HRESULT AddNumberedRegString(HKEY key, const char* text);
 // cannot be moved stays where it is and its write's failure is returned.
 HRESULT RemoveNumberedRegString(HKEY key, const char* text);
 
-// Deletes every REG_SZ value of the key whose text contains one of the texts or lies
-// inside one; an empty value matches nothing.
+// Deletes every REG_SZ value of the key that holds nothing but entries of the texts,
+// each read as a list of file types (ExtensionListWithin): "*.xyz", ".xyz" and "xyz"
+// are one entry, "*.x" and "*.xyz" two. An empty value matches nothing.
 HRESULT RemoveMatchingRegValues(HKEY key, const char* const* texts, int count);

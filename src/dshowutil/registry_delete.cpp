@@ -10,10 +10,51 @@
 namespace {
 
 // Registry key names are at most 255 characters.
-constexpr DWORD kKeyNameSize = 256;
+constexpr DWORD kKeyNameChars = 256;
 
 bool IsEmptyName(const char* name) {
     return name == nullptr || name[0] == '\0';
+}
+
+// The name in the thread's ANSI code page as UTF-16; a byte sequence that code page does
+// not define is refused rather than turned into another name.
+HRESULT ThreadNameToWide(const char* name, std::vector<wchar_t>* wide) {
+    int length = (int)strlen(name);
+    wide->assign((size_t)length + 1, L'\0');
+    if (MultiByteToWideChar(CP_THREAD_ACP, MB_ERR_INVALID_CHARS, name, length + 1, wide->data(),
+                            length + 1) == 0) {
+        return HResultFromLastError();
+    }
+    return S_OK;
+}
+
+// The whole walk in UTF-16: a child is opened, listed and deleted by the name the
+// registry gave it, which no code page has to hold.
+HRESULT DeleteTree(HKEY parent, const wchar_t* subkey) {
+    VtRegKey key;
+    LONG e = RegOpenKeyExW(parent, subkey, 0, KEY_ALL_ACCESS, key.Out());
+    if (e != ERROR_SUCCESS) {
+        return HResultFromWin32Error((DWORD)e);
+    }
+    wchar_t* child = static_cast<wchar_t*>(std::malloc(kKeyNameChars * sizeof(wchar_t)));
+    if (child == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    for (;;) {
+        DWORD chars = kKeyNameChars;
+        if (RegEnumKeyExW(key.Get(), 0, child, &chars, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS) {
+            break;
+        }
+        HRESULT hr = DeleteTree(key.Get(), child);
+        if (FAILED(hr)) {
+            std::free(child);
+            return hr;
+        }
+    }
+    std::free(child);
+    key.Close();
+    return HResultFromWin32Error((DWORD)RegDeleteKeyW(parent, subkey));
 }
 
 }  // namespace
@@ -35,30 +76,12 @@ HRESULT RecursiveDeleteKey(HKEY parent, const char* subkey) {
     if (IsEmptyName(subkey)) {
         return E_INVALIDARG;
     }
-    VtRegKey key;
-    LONG e = RegOpenKeyExA(parent, subkey, 0, KEY_ALL_ACCESS, key.Out());
-    if (e != ERROR_SUCCESS) {
-        return HResultFromWin32Error((DWORD)e);
+    std::vector<wchar_t> wide;
+    HRESULT hr = ThreadNameToWide(subkey, &wide);
+    if (FAILED(hr)) {
+        return hr;
     }
-    char* child = static_cast<char*>(std::malloc(kKeyNameSize));
-    if (child == nullptr) {
-        return E_OUTOFMEMORY;
-    }
-    for (;;) {
-        DWORD size = kKeyNameSize;
-        if (RegEnumKeyExA(key.Get(), 0, child, &size, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS) {
-            break;
-        }
-        HRESULT hr = RecursiveDeleteKey(key.Get(), child);
-        if (FAILED(hr)) {
-            std::free(child);
-            return hr;
-        }
-    }
-    std::free(child);
-    key.Close();
-    return DeleteRegKey(parent, subkey);
+    return DeleteTree(parent, wide.data());
 }
 
 HRESULT RecursiveDeleteKeyW(const wchar_t* subkey) {
@@ -85,7 +108,9 @@ HRESULT RecursiveDeleteKeyW(const wchar_t* subkey) {
     if (usedDefault) {
         return HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION);
     }
-    return RecursiveDeleteKey(HKEY_CLASSES_ROOT, narrow.data());
+    // The name held exactly in the thread's code page is the caller's own: the walk
+    // takes it as given, not as the process's code page would read the narrow form.
+    return DeleteTree(HKEY_CLASSES_ROOT, subkey);
 }
 
 HRESULT DeleteMachineAndUserKey(const char* subkey) {

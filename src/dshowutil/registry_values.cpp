@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "atl/handles.h"
+#include "buffers/last_error.h"
 
 namespace {
 
@@ -39,6 +40,15 @@ BOOL WriteValue(HKEY root, const char* subkey, const char* name, DWORD type, con
     }
     return RegSetValueExA(key.Get(), name, 0, type, static_cast<const BYTE*>(data), size) ==
            ERROR_SUCCESS;
+}
+
+HRESULT DeleteValue(HKEY root, const char* subkey, const char* name) {
+    VtRegKey key;
+    LONG e = RegOpenKeyExA(root, subkey, 0, KEY_WRITE, key.Out());
+    if (e == ERROR_SUCCESS) {
+        e = RegDeleteValueA(key.Get(), name);
+    }
+    return HResultFromWin32Error((DWORD)e);
 }
 
 }  // namespace
@@ -84,25 +94,28 @@ BOOL WriteRegStringW(HKEY root, const wchar_t* subkey, const wchar_t* name, cons
 }
 
 DWORD MigrateRegDword(HKEY key, const char* oldName, const char* newName, HKEY root,
-                      const char* subkey, DWORD defaultValue) {
-    DWORD value;
+                      const char* subkey, DWORD defaultValue, HRESULT* result) {
+    HRESULT hr = S_OK;
+    DWORD value = defaultValue;
     if (QueryExact(key, newName, &value)) {
         if (RegQueryValueExA(key, oldName, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
-            VtRegKey writable;
-            if (RegOpenKeyExA(root, subkey, 0, KEY_WRITE, writable.Out()) == ERROR_SUCCESS) {
-                RegDeleteValueA(writable.Get(), oldName);
-            }
+            hr = DeleteValue(root, subkey, oldName);
         }
-        return value;
+    } else if (QueryExact(key, oldName, &value)) {
+        VtRegKey writable;
+        LONG e = RegOpenKeyExA(root, subkey, 0, KEY_WRITE, writable.Out());
+        if (e == ERROR_SUCCESS) {
+            e = RegSetValueExA(writable.Get(), newName, 0, REG_DWORD,
+                               reinterpret_cast<const BYTE*>(&value), sizeof(value));
+        }
+        // Deleted only once it stands under its new name.
+        if (e == ERROR_SUCCESS) {
+            e = RegDeleteValueA(writable.Get(), oldName);
+        }
+        hr = HResultFromWin32Error((DWORD)e);
     }
-    if (!QueryExact(key, oldName, &value)) {
-        return defaultValue;
-    }
-    VtRegKey writable;
-    if (RegOpenKeyExA(root, subkey, 0, KEY_WRITE, writable.Out()) == ERROR_SUCCESS) {
-        RegDeleteValueA(writable.Get(), oldName);
-        RegSetValueExA(writable.Get(), newName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                       sizeof(value));
+    if (result != nullptr) {
+        *result = hr;
     }
     return value;
 }

@@ -18,7 +18,10 @@ BOOL WriteRegDouble(HKEY root, const char* subkey, const char* name, double valu
 BOOL WriteRegStringW(HKEY root, const wchar_t* subkey, const wchar_t* name, const wchar_t* text);
 
 // The DWORD under newName in key; one still under oldName is moved to newName in the
-// root's subkey (the same key, opened for writing), and a leftover oldName beside a
-// newName is deleted. The default when neither exists.
+// root's subkey (the same key, opened for writing): written under newName first, and
+// only then deleted under oldName, so that a failed write leaves it where it was. A
+// leftover oldName beside a newName is deleted. The default when neither exists.
+// *result, when given: S_OK, or the failure that kept the move from being completed
+// (the value read is returned all the same).
 DWORD MigrateRegDword(HKEY key, const char* oldName, const char* newName, HKEY root,
-                      const char* subkey, DWORD defaultValue);
+                      const char* subkey, DWORD defaultValue, HRESULT* result = nullptr);

@@ -103,8 +103,10 @@ HRESULT CreateVideoMediaType(CMediaType* mt, const GUID* subtype, int width, int
     }
     std::memset(block, 0, structSize + trailing);
     // Both layouts begin with the same five fields.
+    // A top-down RGB picture (negative height) has the rectangles of its size.
+    const int lines = h < 0 ? -h : h;
     VIDEOINFOHEADER* vih = reinterpret_cast<VIDEOINFOHEADER*>(block);
-    vih->rcSource = RECT{0, 0, w, h};
+    vih->rcSource = RECT{0, 0, w, lines};
     vih->rcTarget = vih->rcSource;
     vih->AvgTimePerFrame = AvgTimePerFrame;
     vih->dwBitRate = BitRateFromImageSize(imageSize, AvgTimePerFrame);
@@ -112,7 +114,7 @@ HRESULT CreateVideoMediaType(CMediaType* mt, const GUID* subtype, int width, int
     if (mt->formattype == FORMAT_VideoInfo2) {
         VIDEOINFOHEADER2* vih2 = reinterpret_cast<VIDEOINFOHEADER2*>(block);
         vih2->dwPictAspectRatioX = (DWORD)w;
-        vih2->dwPictAspectRatioY = (DWORD)h;
+        vih2->dwPictAspectRatioY = (DWORD)lines;
     }
     BITMAPINFOHEADER* bih = reinterpret_cast<BITMAPINFOHEADER*>(block + headerOffset);
     bih->biSize = kBitmapHeaderSize;

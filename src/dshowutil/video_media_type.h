@@ -21,7 +21,9 @@ void WriteColorSpacePalette(unsigned code, WORD bitCount, RGBQUAD* palette);
 // Fills *mt as a fixed-size video type of the code's picture, aligned down to the
 // code's alignment, in the format type the caller set (FORMAT_VideoInfo or
 // FORMAT_VideoInfo2), with masks or a full palette behind the header and the given
-// subtype. AlignAndComputeFormat's failure, VFW_E_TYPE_NOT_ACCEPTED for another
+// subtype. A negative height makes a top-down RGB picture: biHeight negative, the
+// rectangles and the aspect from its magnitude; for any other code it is refused, as
+// is a negative width. AlignAndComputeFormat's failure, VFW_E_TYPE_NOT_ACCEPTED for another
 // format type (the type is then unchanged), E_OUTOFMEMORY, E_POINTER.
 HRESULT CreateVideoMediaType(CMediaType* mt, const GUID* subtype, int width, int height,
                              REFERENCE_TIME AvgTimePerFrame, unsigned code);

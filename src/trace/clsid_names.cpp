@@ -12,8 +12,9 @@ constexpr int kGuidTextChars = 39;  // {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx} an
 constexpr int kKeyPathChars = 260;
 
 constexpr int kFriendlyBuffers = 4;
-wchar_t g_szFriendly[kFriendlyBuffers][kClsidNameChars];
-int g_nextFriendly;
+// Per thread: a caller reads its name while other threads read other classes.
+thread_local wchar_t t_szFriendly[kFriendlyBuffers][kClsidNameChars];
+thread_local int t_nextFriendly;
 
 }  // namespace
 
@@ -48,8 +49,8 @@ BOOL ReadClsidName(const wchar_t* clsidText, wchar_t* name, int nameChars) {
 }
 
 wchar_t* NextFriendlyNameBuffer() {
-    wchar_t* buffer = g_szFriendly[g_nextFriendly];
-    g_nextFriendly = (g_nextFriendly + 1) % kFriendlyBuffers;
+    wchar_t* buffer = t_szFriendly[t_nextFriendly];
+    t_nextFriendly = (t_nextFriendly + 1) % kFriendlyBuffers;
     return buffer;
 }
 

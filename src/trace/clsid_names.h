@@ -12,10 +12,11 @@ constexpr int kClsidNameChars = 260;
 // REG_SZ, or does not fit with its NUL; name is then empty (when it has room).
 BOOL ReadClsidName(const wchar_t* clsidText, wchar_t* name, int nameChars);
 
-// ReadClsidName into the next of four rotating kClsidNameChars buffers; NULL when the
-// name cannot be read.
+// ReadClsidName into the next of the calling thread's four rotating kClsidNameChars
+// buffers; NULL when the name cannot be read.
 const wchar_t* ClsidToFriendlyName(const wchar_t* clsidText);
-// The next of those four buffers, for the other texts that share the set.
+// The next of those four buffers of the calling thread, for the other texts that share
+// the set.
 wchar_t* NextFriendlyNameBuffer();
 
 // The class's registered name in the thread's ANSI code page into dst (dstSize bytes).

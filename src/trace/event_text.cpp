@@ -91,6 +91,8 @@ const char* const kDvdDomains[] = {"DVD_DOMAIN_FirstPlay", "DVD_DOMAIN_VideoMana
                                    "DVD_DOMAIN_VideoTitleSetMenu", "DVD_DOMAIN_Title",
                                    "DVD_DOMAIN_Stop"};
 
+// Each text in a buffer of the calling thread: a caller reads it while other threads
+// name their own events.
 constexpr int kUnnamedCodeSize = 30;
 constexpr int kUnknownDomainSize = 50;
 constexpr int kEventTextSize = 100;
@@ -105,7 +107,7 @@ const char* RenderDeviceToText(LONG_PTR device) {
         case 4:
             return "VMR_RENDER_DEVICE_SYSMEM";
         default: {
-            static char text[kRenderDeviceSize];
+            static thread_local char text[kRenderDeviceSize];
             TraceFormat(text, sizeof(text), "Unknown device (%d)", (int)device);
             return text;
         }
@@ -140,7 +142,7 @@ const char* EventCodeToText(long code) {
     if (row != nullptr) {
         return row->text;
     }
-    static char text[kUnnamedCodeSize];
+    static thread_local char text[kUnnamedCodeSize];
     TraceFormat(text, sizeof(text), "0x%08X", (unsigned)code);
     return text;
 }
@@ -149,13 +151,13 @@ const char* DvdDomainToText(int domain) {
     if (domain >= 1 && domain <= 5) {
         return kDvdDomains[domain - 1];
     }
-    static char text[kUnknownDomainSize];
+    static thread_local char text[kUnknownDomainSize];
     TraceFormat(text, sizeof(text), "Unknown domain (%d)", domain);
     return text;
 }
 
 const char* EventToText(long code, LONG_PTR param1, LONG_PTR param2) {
-    static char text[kEventTextSize];
+    static thread_local char text[kEventTextSize];
     switch (code) {
         case kEcVideoSizeChanged:
             TraceFormat(text, sizeof(text), "(EC_VIDEO_SIZE_CHANGED, %d x %d)",

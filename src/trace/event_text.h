@@ -15,9 +15,12 @@ constexpr long kEcVmrRenderDeviceSet = 0x53;
 constexpr long kEcDvdDomainChange = 0x0101;
 constexpr long kEcDvdCurrentTime = 0x010B;
 
-// The SDK's name of an event code, else "0x%08X" in one buffer of 30 bytes.
+// The texts below live in buffers of the calling thread, one per function, each
+// overwritten by that function's next call on the same thread.
+
+// The SDK's name of an event code, else "0x%08X" in a buffer of 30 bytes.
 const char* EventCodeToText(long code);
 // "DVD_DOMAIN_FirstPlay" ... "DVD_DOMAIN_Stop" for 1 to 5, else "Unknown domain (%d)".
 const char* DvdDomainToText(int domain);
-// The event and its parameters, read as the event defines them, in one 100-byte buffer.
+// The event and its parameters, read as the event defines them, in a 100-byte buffer.
 const char* EventToText(long code, LONG_PTR param1, LONG_PTR param2);

@@ -15,8 +15,10 @@ constexpr int kSizeBufferSize = 30;
 constexpr int kNumberBuffers = 4;
 constexpr int kNumberBufferSize = 100;
 
-char g_szMs[kMsBuffers][kMsBufferSize];
-int g_nextMs;
+// Per thread: the times of a sample or an event are read while other threads name
+// theirs.
+thread_local char t_szMs[kMsBuffers][kMsBufferSize];
+thread_local int t_nextMs;
 char g_szSize[kSizeBuffers][kSizeBufferSize];
 int g_nextSize;
 char g_szInt64[kNumberBuffers][kNumberBufferSize];
@@ -83,7 +85,7 @@ void ScaledSize(char* dst, LONGLONG size) {
 const char* MsToText(LONGLONG ms) {
     if (!(TraceFlags & TRACE_ENABLED))
         return "";
-    char* dst = NextBuffer(g_szMs, g_nextMs);
+    char* dst = NextBuffer(t_szMs, t_nextMs);
     if (ms > -1000 && ms < 1000) {
         TraceFormat(dst, kMsFormatBound, "%dms", static_cast<int>(ms));
     } else {

@@ -5,7 +5,8 @@
 
 #include "platform/vt_platform.h"
 
-// "999ms", "1.500s", "-1.500s"; the empty text when TRACE_ENABLED is clear.
+// "999ms", "1.500s", "-1.500s"; the empty text when TRACE_ENABLED is clear. Its
+// buffers are the calling thread's.
 const char* MsToText(LONGLONG ms);
 // Digit groups ("1 234 567") while TRACE_EXACT_SIZES is set, else bytes, KB or MB;
 // the sentinels near the 64-bit limits by name ("MAX_INT64", "MIN_INT64/2-").

@@ -173,7 +173,10 @@ TEST(ColorSpaceTest, StridesAndSizes) {
         {"RGB32 1920", 0, 1920, 1080, S_OK, 7680, 7680 * 1080},
         {"RGB32 top-down counts abs(height)", 0, 4, -3, S_OK, 16, 48},
         {"I420 640 x 480", 23, 640, 480, S_OK, 640, 640 * 480 * 3 / 2},
-        {"I420 640 x 481: chroma of 480 lines", 23, 640, 481, S_OK, 640, 640 * 481 + 320 * 480},
+        // 241 lines of each chroma plane, the last for the odd luma line: ffmpeg's
+        // yuv420p frame at 640 x 481 is 462080 bytes.
+        {"I420 640 x 481: chroma of 2 x 241 lines", 23, 640, 481, S_OK, 640, 640 * 481 + 320 * 482},
+        {"NV12 5 x 3: 5 x 2 UV bytes", 26, 5, 3, S_OK, 5, 5 * 3 + 3 * 4},
         {"P010 1920 x 1080", 28, 1920, 1080, S_OK, 3840, 2 * 1920 * 1080 + 1920 * 1080},
         {"V210 1920: 1925 / 6 x 16 = 5120", 25, 1920, 1, S_OK, 5120, 5120},
         {"V210 720: 120 x 16 = 1920, up to 1920", 25, 720, 2, S_OK, 1920, 3840},
@@ -187,6 +190,9 @@ TEST(ColorSpaceTest, StridesAndSizes) {
         {"RGB32 50000 x 50000 overflows 32 bits", 0, 50000, 50000, E_INVALIDARG, -1, 0},
         {"P010 40000 x 40000 overflows 32 bits", 28, 40000, 40000, E_INVALIDARG, -1, 0},
         {"negative width refused", 0, -16, 16, E_INVALIDARG, -1, 0},
+        // (-1 x 32 + 31) / 32 and (-2 x 24 + 31) / 32 truncate to a stride of 0.
+        {"RGB32 width -1 refused", 0, -1, 16, E_INVALIDARG, -1, 0},
+        {"RGB24 width -2 refused", 2, -2, 16, E_INVALIDARG, -1, 0},
         {"unknown code", 29, 16, 16, VFW_E_INVALID_MEDIA_TYPE, -1, 0},
     };
     for (const Case& c : kCases) {
@@ -210,6 +216,35 @@ TEST(ColorSpaceTest, StridesAndSizes) {
     EXPECT_EQ(0, ComputeStride(0, INT_MAX, 32, FALSE));
 }
 
+// The planar rule of a caller's own bit count: 256 x 2^28 x 2^28 bits is 2^64, which
+// 64 bits hold as 0.
+TEST(ColorSpaceTest, PlanarSizeOfACallersBitCountThatOverflows) {
+    struct Case {
+        const char* name;
+        int width, height;
+        WORD bitCount;
+        BOOL fits;
+        DWORD size;
+    };
+    const Case kCases[] = {
+        {"2^64 bits", 1 << 28, 1 << 28, 256, FALSE, 0},
+        {"65535 x (2^31 - 1)^2 bits", INT_MAX, INT_MAX, 0xFFFF, FALSE, 0},
+        {"2^34 bits is 2^31 bytes", 1 << 13, 1 << 13, 256, FALSE, 0},
+        // (0x7FFFFFFF x 8 + 7) / 8 = 0x7FFFFFFF, the largest size; 9 bits a pixel is past it.
+        {"the largest size", 1, INT_MAX, 8, TRUE, 0x7FFFFFFF},
+        {"one bit a pixel past it", 1, INT_MAX, 9, FALSE, 0},
+        {"12 bits at 16 x 16", 16, 16, 12, TRUE, 384},
+    };
+    for (const Case& c : kCases) {
+        int stride = -1;
+        DWORD size = 0;
+        EXPECT_EQ(c.fits, ComputeStrideAndSize(VCS_RGB32, c.width, c.height, c.bitCount, TRUE,
+                                               &stride, &size))
+            << c.name;
+        EXPECT_EQ(c.size, size) << c.name;
+    }
+}
+
 TEST(ColorSpaceTest, AlignAndComputeFormat) {
     struct Case {
         const char* name;
@@ -229,6 +264,14 @@ TEST(ColorSpaceTest, AlignAndComputeFormat) {
         {"Y41P 7 down to 0", 19, 7, 1, FALSE, E_INVALIDARG, 0, 1, 0},
         {"unknown code", 29, 16, 16, FALSE, E_INVALIDARG, 16, 16, 0},
         {"RGB32 width 2^31 - 1 overflows", 0, INT_MAX, 1, FALSE, E_INVALIDARG, INT_MAX, 1, 0},
+        {"RGB32 width -1", 0, -1, 16, FALSE, E_INVALIDARG, -1, -1, 0},
+        {"RGB24 width -2", 2, -2, 16, FALSE, E_INVALIDARG, -1, -1, 0},
+        {"RGB32 top-down keeps its sign", 0, 16, -16, FALSE, S_OK, 16, -16, 16 * 16 * 4},
+        {"RGB8 top-down rounded up", 6, 3, -3, TRUE, S_OK, 3, -3, 4 * 3},
+        {"RGB1 height INT_MIN", 9, 8, INT_MIN, FALSE, E_INVALIDARG, -1, -1, 0},
+        {"YUY2 negative height: no top-down YUV", 13, 16, -16, FALSE, E_INVALIDARG, -1, -1, 0},
+        {"I420 negative height", 23, 16, -16, FALSE, E_INVALIDARG, -1, -1, 0},
+        {"Y800 negative height", 27, 16, -16, FALSE, E_INVALIDARG, -1, -1, 0},
     };
     for (const Case& c : kCases) {
         int w = -1, h = -1, stride = -1;

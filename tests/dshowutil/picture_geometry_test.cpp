@@ -273,6 +273,14 @@ TEST(PictureGeometryTest, ApplyPictureAspectRefusals) {
         {"0:0 aspect into VIDEOINFOHEADER2", Vih2(720, 576, 4, 3), Vih2(720, 576, 0, 0), S_OK},
         {"same size changes nothing", dshowutil_test::Type(FORMAT_VideoInfo, vih),
          Vih2(720, 576, 720, 576), S_OK},
+        // MulDiv(720, 0x7FFFFFFF, 1) overflows: -1 is no height.
+        {"source aspect 1:0x7FFFFFFF", dshowutil_test::Type(FORMAT_VideoInfo, vih),
+         Vih2(720, 576, 1, 0x7FFFFFFF), E_INVALIDARG},
+        {"source aspect 1:0x7FFFFFFF into RGB32, which has top-down pictures",
+         dshowutil_test::Type(FORMAT_VideoInfo,
+                              dshowutil_test::Of(dshowutil_test::VideoInfo(720, 576, 32, BI_RGB)),
+                              MEDIASUBTYPE_RGB32),
+         Vih2(720, 576, 1, 0x7FFFFFFF), E_INVALIDARG},
     };
     for (Case& c : cases) {
         Bytes before = dshowutil_test::BlockOf(c.dst);

@@ -74,6 +74,9 @@ void Clean() {
     RegDeleteTreeA(HKEY_CLASSES_ROOT, kMajorKey);
     RegDeleteTreeA(HKEY_CLASSES_ROOT, "Media Type\\Extensions\\.vtx1");
     RegDeleteTreeA(HKEY_CLASSES_ROOT, "Media Type\\Extensions\\.vtx2");
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, "Media Type\\Extensions\\.vtx1x");
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, ".vtx1x");
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, (std::string(kRuntime) + "\\.vtx1x").c_str());
     RegDeleteTreeA(HKEY_CLASSES_ROOT, ".vtx1");
     RegDeleteTreeA(HKEY_CLASSES_ROOT, ".vtx2");
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, kPlayer);
@@ -232,6 +235,64 @@ TEST_F(RegistrationTest, PlayerListNumbersBeyondTheLastFreeOneAddNothing) {
             EXPECT_EQ("@vorn.dll,-101", mui[c.newNumber]);
             EXPECT_EQ(1u, descriptions.size());
         }
+    }
+}
+
+void CreateKey(HKEY root, const char* path) {
+    HKEY key;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    RegCloseKey(key);
+}
+
+// ".vtx1x" lists "*.vtx1x", which holds the text ".vtx1" but is no entry of it: the
+// second record still gets its number in all three lists.
+TEST_F(RegistrationTest, AListedExtensionIsAWholeEntry) {
+    for (const char* list : {kTypes, kDescriptions, kMuiDescriptions}) {
+        CreateKey(HKEY_LOCAL_MACHINE, list);
+    }
+    const ExtensionRecord records[] = {
+        {"Vorn long", "@vorn.dll,-103", "*.vtx1x", ".vtx1x"},
+        kRecords[0],
+    };
+    EXPECT_EQ(ERROR_SUCCESS, RegisterFileExtension(records, 2, &kMajor, &kSubtype, &kSource));
+    EXPECT_EQ((Values{{"1", "*.vtx1x"}, {"2", "video/x-vorn;.vtx1"}}),
+              ValuesOf(HKEY_LOCAL_MACHINE, kTypes));
+    EXPECT_EQ((Values{{"1", "Vorn long"}, {"2", "Vorn clip"}}),
+              ValuesOf(HKEY_LOCAL_MACHINE, kDescriptions));
+    EXPECT_EQ((Values{{"1", "@vorn.dll,-103"}, {"2", "@vorn.dll,-101"}}),
+              ValuesOf(HKEY_LOCAL_MACHINE, kMuiDescriptions));
+}
+
+// An extension names one key below the lists' parents: an empty one, or one of a
+// reverse solidus, names the parents themselves. It is refused, and nothing is written.
+TEST_F(RegistrationTest, AnExtensionThatNamesNoKeyOfItsOwnIsRefused) {
+    for (const char* list : {kTypes, kDescriptions, kMuiDescriptions}) {
+        CreateKey(HKEY_LOCAL_MACHINE, list);
+    }
+    const Values extensionsBefore = ValuesOf(HKEY_CLASSES_ROOT, "Media Type\\Extensions");
+    const Values runtimeBefore = ValuesOf(HKEY_LOCAL_MACHINE, kRuntime);
+    for (const char* extension : {"", "\\"}) {
+        SCOPED_TRACE(extension);
+        const ExtensionRecord record = {"nothing", "@vorn.dll,-104", "*.", extension};
+        EXPECT_EQ(ERROR_INVALID_PARAMETER,
+                  RegisterFileExtension(&record, 1, &kMajor, &kSubtype, &kSource));
+        EXPECT_EQ(extensionsBefore, ValuesOf(HKEY_CLASSES_ROOT, "Media Type\\Extensions"));
+        EXPECT_EQ(runtimeBefore, ValuesOf(HKEY_LOCAL_MACHINE, kRuntime));
+        for (const char* list : {kTypes, kDescriptions, kMuiDescriptions}) {
+            EXPECT_TRUE(ValuesOf(HKEY_LOCAL_MACHINE, list).empty()) << list;
+        }
+        bool exists = true;
+        ValuesOf(HKEY_CLASSES_ROOT, "ShellEx\\{BB2E617C-0920-11d1-9A0B-00C04FC2D6C1}", &exists);
+        EXPECT_FALSE(exists);
+        // What a failing run wrote must not stay in the prefix for the runs after it.
+        for (const char* name : {"Source Filter", "Media Type", "Subtype"}) {
+            RegDeleteKeyValueA(HKEY_CLASSES_ROOT, "Media Type\\Extensions", name);
+        }
+        for (const char* name : {"Runtime", "Permissions"}) {
+            RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kRuntime, name);
+        }
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, "ShellEx");
     }
 }
 

@@ -1,5 +1,5 @@
-// Registry utilities in the private Wine prefix: each test starts from an empty key of
-// its own under HKEY_CURRENT_USER and checks the keys and values left behind.
+// Typed values and numbered lists in the private Wine prefix: each test starts from an
+// empty key of its own under HKEY_CURRENT_USER and checks the keys and values left behind.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -10,146 +10,18 @@
 #include <utility>
 
 #include "dshowutil/numbered_reg_strings.h"
-#include "dshowutil/registry_delete.h"
 #include "dshowutil/registry_values.h"
+#include "registry_fixture.h"
 
 namespace {
 
-constexpr char kRoot[] = "Software\\VornRegistryTests";
-
-// The values of a key by name as type and stored bytes, read with the platform's own calls;
-// an empty value is told from a missing one.
-std::map<std::string, std::pair<DWORD, std::string>> StoredValues(HKEY key) {
-    std::map<std::string, std::pair<DWORD, std::string>> out;
-    for (DWORD i = 0;; ++i) {
-        char name[256];
-        BYTE data[1024];
-        DWORD nameSize = sizeof(name), dataSize = sizeof(data), type = 0;
-        if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, data, &dataSize) !=
-            ERROR_SUCCESS) {
-            return out;
-        }
-        out[name] = {type, std::string((const char*)data, dataSize)};
-    }
-}
-
-// The REG_SZ values of a key by name as texts (up to their first NUL).
-std::map<std::string, std::string> StringValues(HKEY key) {
-    std::map<std::string, std::string> out;
-    for (const auto& v : StoredValues(key)) {
-        out[v.first] = v.second.first == REG_SZ ? std::string(v.second.second.c_str()) : "<other>";
-    }
-    return out;
-}
-
-bool KeyExists(HKEY root, const char* path) {
-    HKEY key;
-    if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        return false;
-    }
-    RegCloseKey(key);
-    return true;
-}
-
-class RegistryTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        RegDeleteTreeA(HKEY_CURRENT_USER, kRoot);
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kRoot, 0, nullptr, 0,
-                                                 KEY_ALL_ACCESS, nullptr, &key_, nullptr));
-    }
-    void TearDown() override {
-        RegCloseKey(key_);
-        RegDeleteTreeA(HKEY_CURRENT_USER, kRoot);
-    }
-    void Create(const char* path) {
-        HKEY k;
-        ASSERT_EQ(ERROR_SUCCESS,
-                  RegCreateKeyExA(key_, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr));
-        RegCloseKey(k);
-    }
-    void SetString(const char* name, const char* text) {
-        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key_, name, 0, REG_SZ, (const BYTE*)text,
-                                                (DWORD)strlen(text) + 1));
-    }
-    void SetDword(const char* name, DWORD v) {
-        ASSERT_EQ(ERROR_SUCCESS,
-                  RegSetValueExA(key_, name, 0, REG_DWORD, (const BYTE*)&v, sizeof(v)));
-    }
-    HKEY key_ = nullptr;
-};
-
-TEST_F(RegistryTest, RecursiveDeleteKey) {
-    Create("tree\\a\\deep\\deeper");
-    Create("tree\\b");
-    Create("tree\\c\\x");
-    Create("sibling");
-    EXPECT_EQ(S_OK, RecursiveDeleteKey(key_, "tree"));
-    EXPECT_FALSE(KeyExists(key_, "tree"));
-    EXPECT_TRUE(KeyExists(key_, "sibling"));
-    EXPECT_EQ((HRESULT)0x80070002, RecursiveDeleteKey(key_, "tree"));
-    // An empty or missing name would name the parent: everything under it would go.
-    EXPECT_EQ(E_INVALIDARG, RecursiveDeleteKey(key_, ""));
-    EXPECT_EQ(E_INVALIDARG, RecursiveDeleteKey(key_, nullptr));
-    EXPECT_EQ(E_INVALIDARG, RecursiveDeleteKeyW(L""));
-    EXPECT_TRUE(KeyExists(key_, "sibling"));
-    // A key with a child is not deleted by the plain form.
-    Create("parent\\child");
-    EXPECT_NE(S_OK, DeleteRegKey(key_, "parent"));
-    EXPECT_EQ(S_OK, DeleteRegKey(key_, "parent\\child"));
-    EXPECT_EQ(S_OK, DeleteRegKey(key_, "parent"));
-}
-
-TEST_F(RegistryTest, RecursiveDeleteKeyWUnderClassesRoot) {
-    HKEY k;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CLASSES_ROOT, "VornRegistryTests\\x\\y", 0,
-                                             nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr));
-    RegCloseKey(k);
-    EXPECT_EQ(S_OK, RecursiveDeleteKeyW(L"VornRegistryTests"));
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "VornRegistryTests"));
-}
-
-// A fullwidth reverse solidus (U+FF3C) has no place in code page 1252, whose best fit
-// for it is the backslash: converted so, the name would reach the key "x" below and delete it.
-TEST_F(RegistryTest, RecursiveDeleteKeyWRefusesANameTheCodePageCannotHold) {
-    if (GetACP() != 1252) {
-        GTEST_SKIP() << "the case is made for code page 1252; this one is " << GetACP();
-    }
-    char bestFit[4] = {};
-    ASSERT_EQ(
-        2, WideCharToMultiByte(1252, 0, L"\xFF3C", 2, bestFit, sizeof(bestFit), nullptr, nullptr));
-    if (bestFit[0] != '\\') {
-        GTEST_SKIP() << "code page 1252 here has no best fit of U+FF3C to '\\'";
-    }
-    HKEY k;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CLASSES_ROOT, "VornRegistryTests\\x", 0, nullptr,
-                                             0, KEY_ALL_ACCESS, nullptr, &k, nullptr));
-    RegCloseKey(k);
-    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION),
-              RecursiveDeleteKeyW(L"VornRegistryTests\xFF3Cx"));
-    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "VornRegistryTests\\x"));
-    RegDeleteTreeA(HKEY_CLASSES_ROOT, "VornRegistryTests");
-}
-
-TEST_F(RegistryTest, DeleteMachineAndUserKey) {
-    const char kPath[] = "Software\\VornRegistryTests\\both";
-    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-        HKEY k;
-        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(root, "Software\\VornRegistryTests\\both\\x", 0,
-                                                 nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr));
-        RegCloseKey(k);
-    }
-    EXPECT_EQ(S_OK, DeleteMachineAndUserKey(kPath));
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kPath));
-    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kPath));
-    // Only the second result counts: the machine key is gone already, the user key too.
-    EXPECT_EQ((HRESULT)0x80070002, DeleteMachineAndUserKey(kPath));
-    EXPECT_EQ(E_INVALIDARG, DeleteMachineAndUserKey(""));
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kRoot);
-}
+using dshowutil_test::kRegistryRoot;
+using dshowutil_test::RegistryTest;
+using dshowutil_test::StoredValues;
+using dshowutil_test::StringValues;
 
 TEST_F(RegistryTest, TypedValues) {
-    const std::string sub = std::string(kRoot);
+    const std::string sub = std::string(kRegistryRoot);
     SetString("abc", "abc");  // 4 bytes with the NUL: read as a number
     const ULONGLONG q = 5;
     RegSetValueExA(key_, "qword", 0, REG_QWORD, (const BYTE*)&q, sizeof(q));
@@ -185,15 +57,39 @@ TEST_F(RegistryTest, TypedValues) {
 
 TEST_F(RegistryTest, MigrateRegDword) {
     SetDword("old", 5);
-    EXPECT_EQ(5u, MigrateRegDword(key_, "old", "new", HKEY_CURRENT_USER, kRoot, 1));
+    EXPECT_EQ(5u, MigrateRegDword(key_, "old", "new", HKEY_CURRENT_USER, kRegistryRoot, 1));
     EXPECT_EQ(5u, QueryRegDword(key_, "new", 0));
     EXPECT_EQ(0u, QueryRegDword(key_, "old", 0));
     SetDword("old", 6);
-    EXPECT_EQ(5u, MigrateRegDword(key_, "old", "new", HKEY_CURRENT_USER, kRoot, 1));
+    EXPECT_EQ(5u, MigrateRegDword(key_, "old", "new", HKEY_CURRENT_USER, kRegistryRoot, 1));
     EXPECT_EQ(0u, QueryRegDword(key_, "old", 0));
     RegDeleteValueA(key_, "new");
-    EXPECT_EQ(1u, MigrateRegDword(key_, "old", "new", HKEY_CURRENT_USER, kRoot, 1));
+    HRESULT hr = E_FAIL;
+    EXPECT_EQ(1u, MigrateRegDword(key_, "old", "new", HKEY_CURRENT_USER, kRegistryRoot, 1, &hr));
+    EXPECT_EQ(S_OK, hr);
     EXPECT_TRUE(StringValues(key_).empty());
+    SetDword("old", 7);
+    EXPECT_EQ(7u, MigrateRegDword(key_, "old", "new", HKEY_CURRENT_USER, kRegistryRoot, 1, &hr));
+    EXPECT_EQ(S_OK, hr);
+    EXPECT_EQ((std::map<std::string, std::string>{{"new", "<other>"}}), StringValues(key_));
+}
+
+// The registry refuses a value name of 16384 characters (the longest is 16383): the
+// value stays under its old name, and the failure is answered.
+TEST_F(RegistryTest, MigrateRegDwordKeepsTheValueWhenTheNewNameCannotBeWritten) {
+    SetDword("old", 5);
+    const std::string tooLong(16384, 'n');
+    HRESULT hr = S_OK;
+    EXPECT_EQ(5u, MigrateRegDword(key_, "old", tooLong.c_str(), HKEY_CURRENT_USER, kRegistryRoot, 1,
+                                  &hr));
+    EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+    EXPECT_EQ(5u, QueryRegDword(key_, "old", 0));
+    EXPECT_EQ(1u, StoredValues(key_).size());
+    // Without a writable key nothing moves either.
+    EXPECT_EQ(5u, MigrateRegDword(key_, "old", "new", HKEY_CURRENT_USER, "Software\\VornNoSuchKey",
+                                  1, &hr));
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), hr);
+    EXPECT_EQ(5u, QueryRegDword(key_, "old", 0));
 }
 
 TEST_F(RegistryTest, NumberedLists) {
@@ -309,15 +205,39 @@ TEST_F(RegistryTest, RemoveMatchingRegValues) {
     SetString("a", "*.xyz");
     SetString("b", "xyz");
     SetString("c", "*.abc");
-    SetString("d", ".xyz;.q");
+    SetString("d", ".xyz;.q");  // names another type too
+    SetString("e", ".xyz;;*.xyz;");
     SetString("empty", "");
+    SetString("semicolons", ";;");
     SetDword("n", 1);
     ASSERT_EQ(ERROR_SUCCESS,
-              RegSetValueExA(key_, "unterminated", 0, REG_SZ, (const BYTE*)"x.xyz", 5));
+              RegSetValueExA(key_, "unterminated", 0, REG_SZ, (const BYTE*)"*.xyz", 5));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegSetValueExA(key_, "longer unterminated", 0, REG_SZ, (const BYTE*)"x.xyz", 5));
     const char* const texts[] = {".xyz"};
     EXPECT_EQ(S_OK, RemoveMatchingRegValues(key_, texts, 1));
     using Values = std::map<std::string, std::string>;
-    EXPECT_EQ((Values{{"c", "*.abc"}, {"empty", ""}, {"n", "<other>"}}), StringValues(key_));
+    EXPECT_EQ((Values{{"c", "*.abc"},
+                      {"d", ".xyz;.q"},
+                      {"empty", ""},
+                      {"semicolons", ";;"},
+                      {"n", "<other>"},
+                      {"longer unterminated", "x.xyz"}}),
+              StringValues(key_));
+}
+
+// Removing our own entry from the player's type list leaves another program's entries
+// alone, which its descriptions under the same numbers still describe.
+TEST_F(RegistryTest, RemoveMatchingRegValuesComparesWholeEntries) {
+    SetString("8", "*.rv");
+    SetString("9", "*.r");
+    SetString("10", "*.rm;*.rv");
+    SetString("11", "*.rvx");
+    SetString("12", "*.rv;*.rvs");
+    const char* const texts[] = {"*.rv", nullptr, "*.rvs"};
+    EXPECT_EQ(S_OK, RemoveMatchingRegValues(key_, texts, 3));
+    using Values = std::map<std::string, std::string>;
+    EXPECT_EQ((Values{{"9", "*.r"}, {"10", "*.rm;*.rv"}, {"11", "*.rvx"}}), StringValues(key_));
 }
 
 }  // namespace

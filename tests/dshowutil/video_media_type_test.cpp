@@ -159,6 +159,33 @@ TEST(VideoMediaTypeTest, BitRates) {
     }
 }
 
+// A negative height is a top-down RGB picture: its header keeps the sign, its
+// rectangles, aspect and image size come from the size.
+TEST(VideoMediaTypeTest, TopDownRgb) {
+    for (const GUID& formattype : {FORMAT_VideoInfo, FORMAT_VideoInfo2}) {
+        HRESULT hr;
+        CMediaType mt = Create(formattype, MEDIASUBTYPE_RGB32, 640, -480, 400000, 0, &hr);
+        ASSERT_EQ(S_OK, hr);
+        const VIDEOINFOHEADER* v = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
+        for (const RECT& r : {v->rcSource, v->rcTarget}) {
+            EXPECT_EQ(0, r.left);
+            EXPECT_EQ(0, r.top);
+            EXPECT_EQ(640, r.right);
+            EXPECT_EQ(480, r.bottom);
+        }
+        const BITMAPINFOHEADER* h = GetBitmapInfoHeader(&mt);
+        EXPECT_EQ(640, h->biWidth);
+        EXPECT_EQ(-480, h->biHeight);
+        EXPECT_EQ(640u * 480 * 4, h->biSizeImage);
+        EXPECT_EQ(640u * 480 * 4, mt.lSampleSize);
+        if (formattype == FORMAT_VideoInfo2) {
+            const VIDEOINFOHEADER2* v2 = reinterpret_cast<const VIDEOINFOHEADER2*>(mt.pbFormat);
+            EXPECT_EQ(640u, v2->dwPictAspectRatioX);
+            EXPECT_EQ(480u, v2->dwPictAspectRatioY);
+        }
+    }
+}
+
 TEST(VideoMediaTypeTest, RefusalsLeaveTheTypeAsItWas) {
     struct Case {
         const char* name;
@@ -172,6 +199,11 @@ TEST(VideoMediaTypeTest, RefusalsLeaveTheTypeAsItWas) {
         {"I420 one line high", FORMAT_VideoInfo, 64, 1, 23, E_INVALIDARG},
         {"unknown code", FORMAT_VideoInfo, 64, 64, 29, E_INVALIDARG},
         {"RGB32 46341 x 46341 overflows 32 bits", FORMAT_VideoInfo, 46341, 46341, 0, E_INVALIDARG},
+        // Rounded up, the strides would be 0: a type of biWidth -1 and no image.
+        {"RGB32 width -1", FORMAT_VideoInfo, -1, 64, 0, E_INVALIDARG},
+        {"RGB24 width -2", FORMAT_VideoInfo2, -2, 64, 2, E_INVALIDARG},
+        {"YUY2 height -64: YUV has no top-down form", FORMAT_VideoInfo, 64, -64, 13, E_INVALIDARG},
+        {"NV12 height -64", FORMAT_VideoInfo2, 64, -64, 26, E_INVALIDARG},
     };
     for (const Case& c : kCases) {
         CMediaType mt(&MEDIATYPE_Audio);

@@ -150,6 +150,19 @@ TEST_F(ClsidNameTest, FriendlyNamesRotateOverFour) {
     EXPECT_STREQ(L"Later", first);
 }
 
+// The four buffers are the calling thread's: another thread's names leave them alone.
+TEST_F(ClsidNameTest, FriendlyNamesArePerThread) {
+    SetName(L"Vorn Test Class");
+    const wchar_t* mine = ClsidToFriendlyName(kTestClsidText);
+    ASSERT_NE(nullptr, mine);
+    std::thread other([] {
+        for (int i = 0; i < 4; i++)
+            ClsidToFriendlyName(L"{E436EBB3-524F-11CE-9F53-0020AF0BA770}");
+    });
+    other.join();
+    EXPECT_STREQ(L"Vorn Test Class", mine);
+}
+
 // RegOpenKeyExW of this executable, with one other reading made on another thread at
 // the moment the first caller opens its key: the key path the first caller passed must
 // still name its own class.

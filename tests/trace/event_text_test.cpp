@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "trace/event_text.h"
 #include "trace/value_text.h"
@@ -72,6 +73,24 @@ TEST_F(EventTextTest, CodesAndDomains) {
     EXPECT_STREQ("DVD_DOMAIN_Stop", DvdDomainToText(5));
     EXPECT_STREQ("Unknown domain (0)", DvdDomainToText(0));
     EXPECT_STREQ("Unknown domain (6)", DvdDomainToText(6));
+}
+
+// A thread's texts stay its own while another thread names events, codes and domains.
+TEST_F(EventTextTest, TextsArePerThread) {
+    TraceFlags |= TRACE_ENABLED;
+    const char* event = EventToText(0x10B, Timecode(1, 23, 45, 12), 0);
+    const char* code = EventCodeToText(0x1234);
+    const char* domain = DvdDomainToText(9);
+    std::thread other([] {
+        EventToText(0x53, 7, 0);
+        EventToText(0x0A, (576 << 16) | 720, 0);
+        EventCodeToText(0x4321);
+        DvdDomainToText(0);
+    });
+    other.join();
+    EXPECT_STREQ("(EC_DVD_CURRENT_TIME, 01:23:45.480[5025.480s])", event);
+    EXPECT_STREQ("0x00001234", code);
+    EXPECT_STREQ("Unknown domain (9)", domain);
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 #include <dshow.h>
 
 #include <string>
+#include <thread>
+
+#include "common/import_patch.h"
 
 #include "baseclasses/com_ptr.h"
 #include "baseclasses/media_sample.h"
+#include "trace/clsid_names.h"
 #include "trace/object_text.h"
 #include "trace_test_support.h"
 
@@ -111,6 +115,61 @@ TEST_F(ObjectTextTest, Samples) {
     EXPECT_STREQ("0ms, 40, Preroll, Sync", SampleToText(&sample));
     EXPECT_STREQ("0ms, MAX_INT64", SampleTimesToText(&sample));
     EXPECT_STREQ("NULL", SampleToText(nullptr));
+}
+
+// RegQueryValueExW of this executable: once it has read the first class name, another
+// thread reads four names of its own before the first caller goes on with its text.
+void* g_pfnRegQueryValueExW = nullptr;
+bool g_bOtherNamesRead = false;
+
+typedef LONG(WINAPI* RegQueryValueExWFn)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
+
+LONG WINAPI RegQueryValueExWThenOtherNames(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type,
+                                           LPBYTE data, LPDWORD size) {
+    LONG status = reinterpret_cast<RegQueryValueExWFn>(g_pfnRegQueryValueExW)(key, name, reserved,
+                                                                              type, data, size);
+    if (!g_bOtherNamesRead) {
+        g_bOtherNamesRead = true;
+        std::thread other([] {
+            for (int i = 0; i < 4; i++)
+                ClsidToFriendlyName(L"{E436EBB3-524F-11CE-9F53-0020AF0BA770}");  // Filter Graph
+        });
+        other.join();
+    }
+    return status;
+}
+
+// The registered name in a filter's text is the one its own thread read.
+TEST_F(ObjectTextTest, FilterTextKeepsItsRegisteredNameWhileAnotherThreadReadsNames) {
+    buffers_test::ImportPatch patch("advapi32.dll", "RegQueryValueExW",
+                                    reinterpret_cast<void*>(RegQueryValueExWThenOtherNames));
+    ASSERT_TRUE(patch.ok());
+    g_pfnRegQueryValueExW = patch.original();
+    g_bOtherNamesRead = false;
+    std::string text = FilterToText(renderer_.Get());
+    EXPECT_TRUE(g_bOtherNamesRead);
+    EXPECT_EQ(std::string("Filter=(Name=, CLSID=") + kNullRendererText + ", Name2=Null Renderer)",
+              text);
+}
+
+// A sample's start text is the calling thread's: another thread's samples leave it alone.
+TEST_F(ObjectTextTest, SampleStartTextIsPerThread) {
+    TraceFlags |= TRACE_ENABLED;
+    BYTE buffer[16];
+    CMediaSample sample(nullptr, buffer, sizeof(buffer));
+    REFERENCE_TIME start = 15000000;  // 1.5 s
+    ASSERT_EQ(S_OK, sample.SetTime(&start, nullptr));
+    const char* mine = SampleStartToText(&sample);
+    std::thread other([] {
+        BYTE theirs[16];
+        CMediaSample s(nullptr, theirs, sizeof(theirs));
+        REFERENCE_TIME t = 20000;  // 2 ms
+        s.SetTime(&t, nullptr);
+        for (int i = 0; i < 16; i++)
+            SampleStartToText(&s);
+    });
+    other.join();
+    EXPECT_STREQ("1.500s", mine);
 }
 
 }  // namespace

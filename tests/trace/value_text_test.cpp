@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "trace/value_text.h"
 #include "trace_test_support.h"
@@ -50,6 +51,18 @@ TEST_F(ValueTextTest, MsToTextKeepsSixteenTextsAlive) {
     EXPECT_STREQ("1ms", first) << "fifteen calls later the first text is intact";
     MsToText(17);
     EXPECT_STREQ("17ms", first) << "the sixteenth call after it reuses its buffer";
+}
+
+// The sixteen texts are the calling thread's: another thread's calls leave them alone.
+TEST_F(ValueTextTest, MsToTextBuffersArePerThread) {
+    TraceFlags |= TRACE_ENABLED;
+    const char* mine = MsToText(1500);
+    std::thread other([] {
+        for (int i = 1; i <= 16; i++)
+            MsToText(i);
+    });
+    other.join();
+    EXPECT_STREQ("1.500s", mine);
 }
 
 constexpr LONGLONG kMax = 0x7FFFFFFFFFFFFFFFLL;
