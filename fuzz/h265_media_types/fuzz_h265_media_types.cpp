@@ -12,7 +12,7 @@
 
 #include "baseclasses/media_type.h"
 #include "buffers/buffer.h"
-#include "dshowutil/subtype_family.h"
+#include "dshowutil/media/subtype_family.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_codec_data.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_media_types.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_subtypes.h"

@@ -8,7 +8,7 @@
 #include "about/help_lookup.h"
 #include "about/help_shell.h"
 #include "about/page_help_file.h"
-#include "dshowutil/filter_display_name.h"
+#include "dshowutil/graph/filter_display_name.h"
 
 const char kAboutNotice[] = "Copyright (C) 2026 Vorn Technologies, Inc.";
 

@@ -6,7 +6,7 @@
 #include "about/help_shell.h"
 #include "about/help_text.h"
 #include "atl/handles.h"
-#include "dshowutil/file_exists.h"
+#include "dshowutil/system/file_exists.h"
 
 HMODULE g_hHelpModule = nullptr;
 

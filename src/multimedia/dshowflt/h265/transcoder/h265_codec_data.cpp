@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "dshowutil/subtype_family.h"
-#include "dshowutil/video_format.h"
+#include "dshowutil/media/subtype_family.h"
+#include "dshowutil/media/video_format.h"
 #include "hevc/nal/config_record_bytes.h"
 #include "hevc/nal/tag_search.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_subtypes.h"

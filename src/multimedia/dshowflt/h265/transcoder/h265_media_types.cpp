@@ -3,8 +3,8 @@
 #include <climits>
 #include <cstring>
 
-#include "dshowutil/video_format.h"
-#include "dshowutil/video_info_convert.h"
+#include "dshowutil/media/video_format.h"
+#include "dshowutil/media/video_info_convert.h"
 #include "hevc/config/hvcc_info.h"
 #include "hevc/nal/config_record_bytes.h"
 #include "hevc/nal/tag_search.h"

@@ -7,7 +7,7 @@
 
 #include "atl/com_ptr.h"
 #include "baseclasses/base_pin.h"
-#include "dshowutil/video_format.h"
+#include "dshowutil/media/video_format.h"
 #include "multimedia/dshowflt/h265/transcoder/filter_registration.h"
 #include "multimedia/dshowflt/h265/transcoder/video_filter.h"
 

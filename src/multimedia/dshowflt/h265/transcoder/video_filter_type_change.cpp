@@ -6,7 +6,7 @@
 
 #include "baseclasses/transform_input_pin.h"
 #include "baseclasses/transform_output_pin.h"
-#include "dshowutil/frame_time.h"
+#include "dshowutil/picture/frame_time.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_media_types.h"
 #include "trace/trace.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "dshowutil/subtype_family.h"
+#include "dshowutil/media/subtype_family.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_subtypes.h"
 
 namespace {

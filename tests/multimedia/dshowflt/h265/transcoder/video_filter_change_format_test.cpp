@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dshowutil/fake_graph.h"
+#include "dshowutil/graph/fake_graph.h"
 
 namespace {
 
