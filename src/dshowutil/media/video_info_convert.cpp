@@ -1,6 +1,7 @@
 #include "dshowutil/media/video_info_convert.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "buffers/buffer.h"
@@ -114,17 +115,30 @@ BOOL FillVideoInfoFromVideoInfo2(VIDEOINFOHEADER* dst, ULONG dstSize, const VIDE
     if (!FillFits(dstSize, src, srcSize, withTrailing)) {
         return FALSE;
     }
+    const bool correct =
+        correctAspect && src->dwPictAspectRatioX != 0 && src->dwPictAspectRatioY != 0;
+    int width = src->bmiHeader.biWidth;
+    int height = src->bmiHeader.biHeight;
+    if (correct) {
+        ExpandToAspectRatio(&width, &height, (int)src->dwPictAspectRatioX,
+                            (int)src->dwPictAspectRatioY);
+        // The expansion only enlarges: an aspect that overflows (MulDiv's -1) or that is
+        // no positive number gives no picture.
+        const int64_t before = src->bmiHeader.biHeight;
+        const int64_t after = height;
+        if (width < src->bmiHeader.biWidth || width <= 0 || after == 0 ||
+            (after < 0 ? -after : after) < (before < 0 ? -before : before) ||
+            (before != 0 && (after < 0) != (before < 0))) {
+            return FALSE;
+        }
+    }
     dst->rcSource = src->rcSource;
     dst->rcTarget = src->rcTarget;
     dst->dwBitRate = src->dwBitRate;
     dst->dwBitErrorRate = src->dwBitErrorRate;
     dst->AvgTimePerFrame = src->AvgTimePerFrame;
     std::memcpy(&dst->bmiHeader, &src->bmiHeader, kBitmapHeaderSize);
-    if (correctAspect && src->dwPictAspectRatioX != 0 && src->dwPictAspectRatioY != 0) {
-        int width = dst->bmiHeader.biWidth;
-        int height = dst->bmiHeader.biHeight;
-        ExpandToAspectRatio(&width, &height, (int)src->dwPictAspectRatioX,
-                            (int)src->dwPictAspectRatioY);
+    if (correct) {
         dst->bmiHeader.biWidth = width;
         dst->bmiHeader.biHeight = height;
         dst->bmiHeader.biSizeImage = GetBitmapSize(&dst->bmiHeader);

@@ -35,7 +35,8 @@ HRESULT ConvertToVideoInfoCopy(const AM_MEDIA_TYPE* src, CMediaType* dst, BOOL c
 // withTrailing the trailing data (VideoInfo2TrailingBytes) goes from source byte 112
 // to destination byte 88. FALSE, with nothing written, when either block is shorter
 // than its structure, the source header is under 40 bytes or runs past its block, or
-// the trailing data does not fit either block.
+// the trailing data does not fit either block, or when the aspect correction gives no
+// picture (an aspect that overflows the expansion, or one that is no positive number).
 BOOL FillVideoInfoFromVideoInfo2(VIDEOINFOHEADER* dst, ULONG dstSize, const VIDEOINFOHEADER2* src,
                                  ULONG srcSize, BOOL correctAspect, BOOL withTrailing);
 

@@ -309,4 +309,31 @@ TEST(ConvertToVideoInfoTest, ExpandToAspectRatio) {
     }
 }
 
+// A hostile aspect that the expansion cannot follow is refused, with nothing written.
+TEST(ConvertToVideoInfoTest, AnAspectThatGivesNoPictureIsRefused) {
+    struct Case {
+        const char* name;
+        DWORD x, y;
+    };
+    const Case kCases[] = {
+        {"the height overflows: MulDiv(720, 0x7FFFFFFF, 1) < 0", 1, 0x7FFFFFFF},
+        {"the width overflows: MulDiv(576, 0x7FFFFFFF, 1) < 0", 0x7FFFFFFF, 1},
+        {"an aspect term that is no positive int", 0x80000000, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const VIDEOINFOHEADER2 src =
+            dshowutil_test::VideoInfo2(720, 576, 16, dshowutil_test::kYuy2, c.x, c.y);
+        VIDEOINFOHEADER dst;
+        std::memset(&dst, 0xAB, sizeof(dst));
+        const VIDEOINFOHEADER before = dst;
+        EXPECT_FALSE(
+            FillVideoInfoFromVideoInfo2(&dst, sizeof(dst), &src, sizeof(src), TRUE, FALSE));
+        EXPECT_EQ(0, std::memcmp(&before, &dst, sizeof(dst)));
+        // Without the correction the same block converts.
+        EXPECT_TRUE(
+            FillVideoInfoFromVideoInfo2(&dst, sizeof(dst), &src, sizeof(src), FALSE, FALSE));
+    }
+}
+
 }  // namespace
