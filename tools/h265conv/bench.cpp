@@ -9,6 +9,10 @@
 // - a copy of each sample (to-lp: of each picture, in pieces) into a buffer and from
 //   there into the destination is the floor for a transcoder that must hand each output
 //   unit over in one piece and cannot change its input;
+// - the memcpy baselines copy between two blocks at the same offset within a page, a
+//   placement in which the runtime's memcpy may run faster than anywhere else and that no
+//   transcoder output has; the same memcpy with the destination shifted by an odd number
+//   of bytes is printed beside them, so that the spread shows;
 // - after a warm-up, every round measures every variant in turn, and each variant is
 //   reported as the median of its rounds with their minimum and maximum.
 #include <algorithm>
@@ -34,6 +38,15 @@ namespace {
 
 constexpr int kRounds = 21;
 constexpr size_t kReportedPiece = 65536;  // the piece size the last line rates to-lp by
+constexpr size_t kOddShift = 7;           // the shifted memcpy's destination offset
+
+#if defined(__clang__)
+constexpr const char* kCompiler = "clang " __clang_version__;
+#elif defined(__GNUC__)
+constexpr const char* kCompiler = "GCC " __VERSION__;
+#else
+constexpr const char* kCompiler = "an unknown compiler";
+#endif
 
 using Clock = std::chrono::steady_clock;
 
@@ -185,8 +198,8 @@ int RunBench(const std::string& in) {
     std::memset(copy.data(), 1, copy.size());  // fault the pages in before timing
     uint64_t checksum = 0;
 
-    auto copyPieces = [&](const std::vector<Piece>& pieces) {
-        uint8_t* out = copy.data();
+    auto copyPieces = [&](const std::vector<Piece>& pieces, size_t shift) {
+        uint8_t* out = copy.data() + shift;
         for (const Piece& p : pieces) {
             std::memcpy(out, p.data, p.size);
             out += p.size;
@@ -234,9 +247,13 @@ int RunBench(const std::string& in) {
                             {}});
         variants.push_back({std::string("memcpy pieces=") + cut.name,
                             annexB.size(),
-                            [&, pieces] { copyPieces(*pieces); },
+                            [&, pieces] { copyPieces(*pieces, 0); },
                             {}});
     }
+    variants.push_back({"memcpy+7 pieces=65536",
+                        annexB.size(),
+                        [&] { copyPieces(cuts[2].pieces, kOddShift); },
+                        {}});
     // to-lp's floor: each picture comes in 64 KB pieces.
     variants.push_back({"memcpy twice pieces=65536",
                         annexB.size(),
@@ -277,7 +294,8 @@ int RunBench(const std::string& in) {
                             toAnnexB->EndOfStream();
                         },
                         {}});
-    variants.push_back({"memcpy samples", lpBytes, [&] { copyPieces(lpPieces); }, {}});
+    variants.push_back({"memcpy samples", lpBytes, [&] { copyPieces(lpPieces, 0); }, {}});
+    variants.push_back({"memcpy+7 samples", lpBytes, [&] { copyPieces(lpPieces, kOddShift); }, {}});
     // to-annexb's floor: each sample in one piece.
     variants.push_back(
         {"memcpy twice samples", lpBytes, [&] { copyTwice(lpPieces, SIZE_MAX); }, {}});
@@ -302,6 +320,8 @@ int RunBench(const std::string& in) {
 
     std::printf("input %s: %zu bytes Annex B, %llu bytes in %zu samples; %d rounds, MB/s\n",
                 in.c_str(), annexB.size(), (unsigned long long)lpBytes, lpPieces.size(), kRounds);
+    std::printf("built with %s; memcpy+7: the destination shifted by %zu bytes\n", kCompiler,
+                kOddShift);
     for (const Variant& v : variants) {
         double slowest = *std::max_element(v.seconds.begin(), v.seconds.end());
         double fastest = *std::min_element(v.seconds.begin(), v.seconds.end());
@@ -327,6 +347,9 @@ int RunBench(const std::string& in) {
         MedianRate(find("to-lp pieces=65536")) / MedianRate(find("memcpy twice pieces=65536")));
     std::printf("ratio to-annexb/memcpy-twice=%.3f\n",
                 MedianRate(find("to-annexb samples")) / MedianRate(find("memcpy twice samples")));
+    std::printf("ratio pieces=65536 to-lp/memcpy+7=%.3f to-annexb/memcpy+7=%.3f\n",
+                MedianRate(find("to-lp pieces=65536")) / MedianRate(find("memcpy+7 pieces=65536")),
+                MedianRate(find("to-annexb samples")) / MedianRate(find("memcpy+7 samples")));
     std::printf("ratio to-lp/memcpy=%.3f to-annexb/memcpy=%.3f\n",
                 MedianRate(find("to-lp pieces=65536")) / MedianRate(find("memcpy pieces=65536")),
                 MedianRate(find("to-annexb samples")) / MedianRate(find("memcpy samples")));

@@ -41,7 +41,6 @@ constexpr int kExitNoFilter = 3;
 
 // Long enough for any test stream under Wine, short enough that a stuck graph fails.
 constexpr DWORD kCompletionTimeoutMs = 60000;
-constexpr DWORD kPollMs = 5;
 
 const char kUsage[] =
     "usage: h265graph IN OUT --to hev1|hev1-bare|h265|same [--chunk N | --chunk random:SEED] "
@@ -153,25 +152,35 @@ bool IsErrorEvent(LONG code) {
            code == EC_ERRORABORTEX;
 }
 
-// Polls the queue: under Wine a waiting GetEvent can answer E_ABORT at once.
+// Waits on the graph's event handle, which is signalled while events are queued, and
+// reads them with a zero timeout: under Wine a waiting GetEvent can answer E_ABORT at
+// once. The run ends when EC_COMPLETE is queued, not at the next tick of a poll.
 bool WaitForCompletion(IMediaEvent* events, std::string* error) {
+    OAEVENT handle = 0;
+    HRESULT hr = events->GetEventHandle(&handle);
+    if (FAILED(hr) || !handle) {
+        *error = "the graph gives no event handle: " + HrText(hr);
+        return false;
+    }
     DWORD started = GetTickCount();
-    while (GetTickCount() - started < kCompletionTimeoutMs) {
+    for (;;) {
         LONG code = 0;
         LONG_PTR param1 = 0;
         LONG_PTR param2 = 0;
-        if (events->GetEvent(&code, &param1, &param2, 0) != S_OK) {
-            Sleep(kPollMs);
-            continue;
+        while (events->GetEvent(&code, &param1, &param2, 0) == S_OK) {
+            events->FreeEventParams(code, param1, param2);
+            if (code == EC_COMPLETE)
+                return true;
+            if (IsErrorEvent(code)) {
+                *error = "the graph reported error event " + HrText(code) + " (" +
+                         HrText(static_cast<HRESULT>(param1)) + ")";
+                return false;
+            }
         }
-        events->FreeEventParams(code, param1, param2);
-        if (code == EC_COMPLETE)
-            return true;
-        if (IsErrorEvent(code)) {
-            *error = "the graph reported error event " + HrText(code) + " (" +
-                     HrText(static_cast<HRESULT>(param1)) + ")";
-            return false;
-        }
+        DWORD waited = GetTickCount() - started;
+        if (waited >= kCompletionTimeoutMs)
+            break;
+        WaitForSingleObject(reinterpret_cast<HANDLE>(handle), kCompletionTimeoutMs - waited);
     }
     *error = "no EC_COMPLETE within " + std::to_string(kCompletionTimeoutMs / 1000) + " s";
     return false;
@@ -347,6 +356,7 @@ int RunBench(const Options& options, GraphInput* input) {
     };
     Leg legs[] = {{"convert", options.target, {}}, {"pass-through", Target::kSame, {}}};
     uint64_t inputBytes = 0;
+    unsigned outputSamples = 0;
     for (int round = -1; round < kBenchRounds; ++round) {
         for (Leg& leg : legs) {
             Graph g;
@@ -359,6 +369,8 @@ int RunBench(const Options& options, GraphInput* input) {
             if (round >= 0)
                 leg.seconds.push_back(seconds);
             inputBytes = g.sourceFilter->Pin()->DeliveredBytes();
+            if (leg.target == options.target)
+                outputSamples = g.sinkFilter->Received();
         }
     }
     double mb = static_cast<double>(inputBytes) / 1e6;
@@ -374,8 +386,14 @@ int RunBench(const Options& options, GraphInput* input) {
                     Median(leg.seconds) * 1e3 / mb, *range.first * 1e3 / mb,
                     *range.second * 1e3 / mb);
     }
+    const double cost = Median(costs);
     std::printf("filter cost: %.3f ms/MB over pass-through (median of the rounds' differences)\n",
-                Median(costs) * 1e3 / mb);
+                cost * 1e3 / mb);
+    if (outputSamples > 0) {
+        std::printf("filter cost: %.0f ns per output sample (%u samples of %.0f bytes of input)\n",
+                    cost * 1e9 / outputSamples, outputSamples,
+                    static_cast<double>(inputBytes) / outputSamples);
+    }
     return 0;
 }
 

@@ -55,32 +55,26 @@ void CRbspBitReader::NextByte() {
     }
 }
 
-uint8_t CRbspBitReader::ReadBit() {
-    if (bitIndex_ < 0)
-        NextByte();
-    const uint8_t bit = (*current_ >> bitIndex_) & 1;
-    --bitIndex_;
-    return bit;
-}
-
-uint32_t CRbspBitReader::ReadBits(unsigned n) {
-    // Shifting in more than 32 bits keeps the last 32.
-    uint32_t value = 0;
-    for (unsigned i = 0; i < n; ++i)
-        value = (value << 1) | ReadBit();
-    return value;
-}
-
 int64_t CRbspBitReader::ReadUe() {
     // H.265 9.2: leadingZeroBits, ended by a 1 bit or by the end of the range.
+    // The zero bits left in the current byte are counted at once.
     uint64_t leadingZeroBits = 0;
     for (;;) {
         if (bitIndex_ < 0)
             NextByte();
-        const bool onSentinel = IsOnSentinel();
-        if (ReadBit() || onSentinel)
+        if (IsOnSentinel()) {
+            --bitIndex_;  // the bit read there ends the count without adding to it
             break;
-        ++leadingZeroBits;
+        }
+        const unsigned left = *current_ & ((2u << bitIndex_) - 1);
+        if (left != 0) {
+            const int one = 31 - __builtin_clz(left);
+            leadingZeroBits += static_cast<unsigned>(bitIndex_ - one);
+            bitIndex_ = one - 1;
+            break;
+        }
+        leadingZeroBits += static_cast<unsigned>(bitIndex_) + 1;
+        bitIndex_ = -1;
     }
     if (leadingZeroBits > kMaxExpGolombLeadingZeros) {
         // Consume the suffix so that the bits after the code stay where they are.

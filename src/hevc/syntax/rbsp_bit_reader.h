@@ -33,11 +33,32 @@ public:
     CRbspBitReader(const CRbspBitReader&) = delete;
     CRbspBitReader& operator=(const CRbspBitReader&) = delete;
 
-    uint8_t ReadBit();
+    uint8_t ReadBit() {
+        if (bitIndex_ < 0)
+            NextByte();
+        const uint8_t bit = (*current_ >> bitIndex_) & 1;
+        --bitIndex_;
+        return bit;
+    }
     // The next n bits, most significant first; 0 for n = 0. For n above 32 all n bits are
     // consumed and the last 32 are answered (stream-given widths such as
     // slice_pic_order_cnt_lsb reach 259 bits).
-    uint32_t ReadBits(unsigned n);
+    uint32_t ReadBits(unsigned n) {
+        // Shifting in more than 32 bits keeps the last 32. The bits left in the current byte
+        // go in at once, so that a field costs a step per byte rather than per bit.
+        uint32_t value = 0;
+        while (n > 0) {
+            if (bitIndex_ < 0)
+                NextByte();
+            const unsigned left = static_cast<unsigned>(bitIndex_) + 1;
+            const unsigned take = n < left ? n : left;
+            const unsigned bits = (*current_ >> (left - take)) & ((1u << take) - 1);
+            value = static_cast<uint32_t>((uint64_t{value} << take) | bits);
+            bitIndex_ -= static_cast<int>(take);
+            n -= take;
+        }
+        return value;
+    }
     // One Exp-Golomb code (H.265 9.2): ReadUe the code number for ue(v), ReadSe the se(v)
     // value (H.265 9.2.2). Both kH265ExpGolombSaturated for 32 or more leading zeros.
     int64_t ReadUe();

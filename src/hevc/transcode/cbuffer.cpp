@@ -57,45 +57,6 @@ int32_t cBuffer::Flush() {
     return kTranscodeDone;
 }
 
-int32_t cBuffer::Append(const BYTE* data, int32_t count) {
-    if (count < 0 || (count > 0 && !data)) {
-        return kTranscodeFailed;
-    }
-    if (count == 0) {
-        return kTranscodeDone;
-    }
-    const int32_t reserved = Reserve(count);
-    if (reserved != kTranscodeDone) {
-        return reserved;
-    }
-    std::memcpy(m_pWrite, data, static_cast<size_t>(count));
-    m_pWrite += count;
-    return kTranscodeDone;
-}
-
-int32_t cBuffer::Reserve(int32_t count) {
-    if (count < 0) {
-        return kTranscodeFailed;
-    }
-    // The room left, not m_pWrite + count: that sum can pass the end of the address space.
-    const int64_t room = m_pLimit - m_pWrite;
-    if (count > room) {
-        return Grow(static_cast<int32_t>(count - room));
-    }
-    return kTranscodeDone;
-}
-
-int32_t cBuffer::AppendRange(const BYTE* begin, const BYTE* end) {
-    if (!begin || !end || end <= begin) {
-        return kTranscodeDone;
-    }
-    const ptrdiff_t count = end - begin;
-    if (count > kCBufferMaxCapacity) {
-        return kTranscodeFailed;
-    }
-    return Append(begin, static_cast<int32_t>(count));
-}
-
 int32_t cBuffer::Grow(int32_t shortfall) {
     if (shortfall <= 0) {
         return kTranscodeDone;
@@ -121,18 +82,5 @@ int32_t cBuffer::Grow(int32_t shortfall) {
     m_cbCapacity = static_cast<int32_t>(capacity);
     m_pLimit = block + m_cbCapacity;
     m_pWrite = block + used;
-    return kTranscodeDone;
-}
-
-int32_t cBuffer::Deliver(const BYTE* data, int32_t count, const cMediaSampleContainer* props) {
-    if (!m_pSink) {
-        return kTranscodeDone;
-    }
-    if (props) {
-        m_pSink->WritePacket(props->m_dwStream, data, count, props->m_tStart, props->m_tStop,
-                             props->m_dwFlags, count, count, props->m_dwPictureType);
-    } else {
-        m_pSink->WritePacket(0, data, count, 0, 0, 0, count, count, kPictureTypeOther);
-    }
     return kTranscodeDone;
 }

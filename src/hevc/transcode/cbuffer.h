@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "hevc/transcode/h26x_transcoder_result.h"
 #include "hevc/transcode/media_sample_container.h"
@@ -39,19 +40,65 @@ public:
     virtual int32_t Flush();
 
     // Appends count bytes, growing as needed. A negative count, or null data with a
-    // positive count, is refused; a count of 0 appends nothing.
-    int32_t Append(const BYTE* data, int32_t count);
+    // positive count, is refused; a count of 0 appends nothing. Inline, as Reserve and
+    // Deliver: they run for every unit and every sample.
+    int32_t Append(const BYTE* data, int32_t count) {
+        if (count < 0 || (count > 0 && !data)) {
+            return kTranscodeFailed;
+        }
+        if (count == 0) {
+            return kTranscodeDone;
+        }
+        const int32_t reserved = Reserve(count);
+        if (reserved != kTranscodeDone) {
+            return reserved;
+        }
+        std::memcpy(m_pWrite, data, static_cast<size_t>(count));
+        m_pWrite += count;
+        return kTranscodeDone;
+    }
     // Makes room for count more bytes.
-    int32_t Reserve(int32_t count);
+    int32_t Reserve(int32_t count) {
+        if (count < 0) {
+            return kTranscodeFailed;
+        }
+        // The room left, not m_pWrite + count: that sum can pass the end of the address
+        // space.
+        const int64_t room = m_pLimit - m_pWrite;
+        if (count > room) {
+            return Grow(static_cast<int32_t>(count - room));
+        }
+        return kTranscodeDone;
+    }
     // Appends [begin, end); an empty or reversed range appends nothing and is no failure.
-    int32_t AppendRange(const BYTE* begin, const BYTE* end);
+    int32_t AppendRange(const BYTE* begin, const BYTE* end) {
+        if (!begin || !end || end <= begin) {
+            return kTranscodeDone;
+        }
+        const ptrdiff_t count = end - begin;
+        if (count > kCBufferMaxCapacity) {
+            return kTranscodeFailed;
+        }
+        return Append(begin, static_cast<int32_t>(count));
+    }
     // Enlarges the block by twice the shortfall or by its own capacity, whichever is
     // more, never beyond kCBufferMaxCapacity. On failure the block, content and capacity
     // stay and the answer is kTranscodeFailed.
     int32_t Grow(int32_t shortfall);
     // One WritePacket call on the sink (none without a sink). Without properties: stream
     // 0, zero times, flags 0, picture type 6.
-    int32_t Deliver(const BYTE* data, int32_t count, const cMediaSampleContainer* props);
+    int32_t Deliver(const BYTE* data, int32_t count, const cMediaSampleContainer* props) {
+        if (!m_pSink) {
+            return kTranscodeDone;
+        }
+        if (props) {
+            m_pSink->WritePacket(props->m_dwStream, data, count, props->m_tStart, props->m_tStop,
+                                 props->m_dwFlags, count, count, props->m_dwPictureType);
+        } else {
+            m_pSink->WritePacket(0, data, count, 0, 0, 0, count, count, kPictureTypeOther);
+        }
+        return kTranscodeDone;
+    }
 
     void SetSink(IMultiplexer* sink) { m_pSink = sink; }
     IMultiplexer* Sink() const { return m_pSink; }

@@ -3,13 +3,6 @@
 #include "hevc/nal/nal_unit_type.h"
 #include "hevc/syntax/h265_parameter_sets.h"
 
-namespace {
-
-// A length field, the NAL unit header and at least three payload bytes.
-constexpr int32_t kMinParsedUnitBytes = 9;
-
-}  // namespace
-
 void cHeaderBuffer::ParseParameterSet(H265VpsRecord* vps, H265SpsRecord* sps, H265PpsRecord* pps) {
     if (Size() < kMinParsedUnitBytes) {
         return;

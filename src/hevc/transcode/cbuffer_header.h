@@ -9,6 +9,9 @@ struct H265SpsRecord;
 struct H265PpsRecord;
 
 constexpr int32_t kHeaderBufferCapacity = 5120;
+// The least ParseParameterSet parses: a length field, the NAL unit header and three
+// payload bytes.
+constexpr int32_t kMinParsedUnitBytes = 9;
 
 class cHeaderBuffer : public cH265BoxBuffer {
 public:

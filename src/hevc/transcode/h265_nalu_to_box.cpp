@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "hevc/nal/nal_unit_type.h"
 #include "hevc/nal/start_code.h"
@@ -9,6 +10,8 @@
 namespace {
 
 constexpr int32_t kStartCodeBytes = 3;
+// Room for the SPS units of real streams; a larger one grows the buffer.
+constexpr int32_t kSpsSourceCapacity = 256;
 // The most a unit's buffer reserves ahead of the bytes it is known to take.
 constexpr int64_t kInPlaceCopyStep = 64 * 1024;
 
@@ -26,7 +29,7 @@ bool Fits(const cBuffer& buffer, int64_t count) {
 }  // namespace
 
 CH265NaluToBoxTranscoder::CH265NaluToBoxTranscoder()
-    : m_dwShift(kNoStartCodeShift), m_Extra(kExtraBufferCapacity) {
+    : m_dwShift(kNoStartCodeShift), m_SpsSource(kSpsSourceCapacity), m_Extra(kExtraBufferCapacity) {
     ClearSpsRecord(&m_Sps);
     Reset();
 }
@@ -35,6 +38,7 @@ int32_t CH265NaluToBoxTranscoder::Init(IMultiplexer* sink, REFERENCE_TIME durati
     Reset();
     ClearVpsRecord(&m_Vps);
     ClearSpsRecord(&m_Sps);
+    m_SpsSource.Reset();
     ClearPpsRecord(&m_Pps);
     m_Header.SetSink(sink);
     m_Extra.SetSink(sink);
@@ -262,9 +266,30 @@ void CH265NaluToBoxTranscoder::BeginSlice(cMediaSampleContainer* props, int32_t 
 }
 
 void CH265NaluToBoxTranscoder::CommitNonVclNals() {
-    m_Header.ParseParameterSet(&m_Vps, &m_Sps, &m_Pps);
+    ParseHeader();
     CommitUnit(&m_Header);
     CommitUnit(&m_Extra);
+}
+
+void CH265NaluToBoxTranscoder::ParseHeader() {
+    // The parse reads the unit from its header on and depends on nothing else, so an SPS
+    // that repeats the one parsed last would leave the record as it is: it is not parsed
+    // again, which would clear the record's tens of kilobytes only to fill them the same way.
+    const bool sps = m_Header.Size() >= kMinParsedUnitBytes &&
+                     (m_Header.Data()[kBoxLengthFieldBytes] >> 1) == H265Nalu::SPS_NUT;
+    const BYTE* unit = sps ? m_Header.Data() + kBoxLengthFieldBytes : nullptr;
+    const int32_t unitBytes = sps ? m_Header.Size() - kBoxLengthFieldBytes : 0;
+    if (sps && unitBytes == m_SpsSource.Size() &&
+        std::memcmp(unit, m_SpsSource.Data(), static_cast<size_t>(unitBytes)) == 0) {
+        return;
+    }
+    m_Header.ParseParameterSet(&m_Vps, &m_Sps, &m_Pps);
+    if (sps) {
+        m_SpsSource.Reset();
+        if (m_SpsSource.Append(unit, unitBytes) != kTranscodeDone) {
+            m_SpsSource.Reset();
+        }
+    }
 }
 
 void CH265NaluToBoxTranscoder::CommitUnit(cH265BoxBuffer* unit) {

@@ -45,6 +45,7 @@ private:
     enum State : int32_t { kSeek = 1, kNalHeader = 2, kSlicePrefix = 3, kCopy = 4 };
 
     void CommitNonVclNals();
+    void ParseHeader();
     void CommitUnit(cH265BoxBuffer* unit);
     void BeginUnit();
     // prefixBytes: how many of the five prefix bytes belong to the slice segment (fewer
@@ -62,6 +63,8 @@ private:
     int32_t m_cbNalHeader = 0;  // bytes of m_NalHeader taken so far
     H265VpsRecord m_Vps;
     H265SpsRecord m_Sps;
+    // The bytes m_Sps was parsed from, from the unit's header on; empty when unknown.
+    cBuffer m_SpsSource;
     H265PpsRecord m_Pps;
     H265SliceHeaderInfo m_SliceInfo;
     int32_t m_cbToCollect = 0;  // slice-header bytes still to take in state 3
