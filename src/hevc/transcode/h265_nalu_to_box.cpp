@@ -36,10 +36,7 @@ CH265NaluToBoxTranscoder::CH265NaluToBoxTranscoder()
 
 int32_t CH265NaluToBoxTranscoder::Init(IMultiplexer* sink, REFERENCE_TIME duration) {
     Reset();
-    ClearVpsRecord(&m_Vps);
-    ClearSpsRecord(&m_Sps);
-    m_SpsSource.Reset();
-    ClearPpsRecord(&m_Pps);
+    ForgetParameterSets();
     m_Header.SetSink(sink);
     m_Extra.SetSink(sink);
     m_Picture.SetSink(sink);
@@ -78,12 +75,18 @@ int32_t CH265NaluToBoxTranscoder::ChangeFormat(REFERENCE_TIME duration, const BY
                                                LONG /*length*/) {
     const REFERENCE_TIME next = m_Clock.m_tNext;
     Reset();
-    ClearVpsRecord(&m_Vps);
-    ClearSpsRecord(&m_Sps);
-    ClearPpsRecord(&m_Pps);
+    ForgetParameterSets();
     m_Clock.SetDuration(duration);
     m_Clock.m_tNext = next;
     return kTranscodeDone;
+}
+
+void CH265NaluToBoxTranscoder::ForgetParameterSets() {
+    ClearVpsRecord(&m_Vps);
+    ClearSpsRecord(&m_Sps);
+    // The SPS last parsed goes with its record, or a repeat of it would not be parsed.
+    m_SpsSource.Reset();
+    ClearPpsRecord(&m_Pps);
 }
 
 int32_t CH265NaluToBoxTranscoder::Transcode(const BYTE* begin, const BYTE* end,

@@ -46,6 +46,8 @@ private:
 
     void CommitNonVclNals();
     void ParseHeader();
+    // Clears the parameter-set records and the SPS they were last parsed from.
+    void ForgetParameterSets();
     void CommitUnit(cH265BoxBuffer* unit);
     void BeginUnit();
     // prefixBytes: how many of the five prefix bytes belong to the slice segment (fewer
