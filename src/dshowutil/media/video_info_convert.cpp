@@ -38,10 +38,33 @@ bool FillFits(ULONG dstSize, const VIDEOINFOHEADER2* src, ULONG srcSize, BOOL wi
     return kVideoInfo2Size + trailing <= srcSize && kVideoInfoSize + trailing <= dstSize;
 }
 
+// The picture size after the aspect correction (none when it is off or the aspect has a
+// zero term). False when the correction gives no picture: the expansion only enlarges,
+// so a size that shrank or changed sign comes from an aspect that overflows (MulDiv's
+// -1) or that is no positive number.
+bool CorrectedSize(const VIDEOINFOHEADER2* src, BOOL correctAspect, int* width, int* height) {
+    *width = src->bmiHeader.biWidth;
+    *height = src->bmiHeader.biHeight;
+    if (!correctAspect || src->dwPictAspectRatioX == 0 || src->dwPictAspectRatioY == 0) {
+        return true;
+    }
+    ExpandToAspectRatio(width, height, (int)src->dwPictAspectRatioX, (int)src->dwPictAspectRatioY);
+    const int64_t before = src->bmiHeader.biHeight;
+    const int64_t after = *height;
+    return *width >= src->bmiHeader.biWidth && *width > 0 && after != 0 &&
+           (after < 0 ? -after : after) >= (before < 0 ? -before : before) &&
+           (before == 0 || (after < 0) == (before < 0));
+}
+
 // block: a VIDEOINFOHEADER2 (mpeg2 false, at least 112 bytes) or MPEG2VIDEOINFO (at
 // least 132 bytes).
-HRESULT PlanVideoInfo(const BYTE* block, ULONG size, bool mpeg2, VideoInfoPlan* plan) {
+HRESULT PlanVideoInfo(const BYTE* block, ULONG size, bool mpeg2, BOOL correctAspect,
+                      VideoInfoPlan* plan) {
     const VIDEOINFOHEADER2* src = reinterpret_cast<const VIDEOINFOHEADER2*>(block);
+    int width, height;
+    if (!CorrectedSize(src, correctAspect, &width, &height)) {
+        return VFW_E_INVALID_MEDIA_TYPE;
+    }
     if (!mpeg2) {
         plan->length = size - kVideoInfo2Extra;
         plan->withTrailing = size > kVideoInfo2Size;
@@ -115,23 +138,12 @@ BOOL FillVideoInfoFromVideoInfo2(VIDEOINFOHEADER* dst, ULONG dstSize, const VIDE
     if (!FillFits(dstSize, src, srcSize, withTrailing)) {
         return FALSE;
     }
+    int width, height;
+    if (!CorrectedSize(src, correctAspect, &width, &height)) {
+        return FALSE;
+    }
     const bool correct =
         correctAspect && src->dwPictAspectRatioX != 0 && src->dwPictAspectRatioY != 0;
-    int width = src->bmiHeader.biWidth;
-    int height = src->bmiHeader.biHeight;
-    if (correct) {
-        ExpandToAspectRatio(&width, &height, (int)src->dwPictAspectRatioX,
-                            (int)src->dwPictAspectRatioY);
-        // The expansion only enlarges: an aspect that overflows (MulDiv's -1) or that is
-        // no positive number gives no picture.
-        const int64_t before = src->bmiHeader.biHeight;
-        const int64_t after = height;
-        if (width < src->bmiHeader.biWidth || width <= 0 || after == 0 ||
-            (after < 0 ? -after : after) < (before < 0 ? -before : before) ||
-            (before != 0 && (after < 0) != (before < 0))) {
-            return FALSE;
-        }
-    }
     dst->rcSource = src->rcSource;
     dst->rcTarget = src->rcTarget;
     dst->dwBitRate = src->dwBitRate;
@@ -187,7 +199,7 @@ HRESULT ConvertToVideoInfo(CMediaType* mt, BOOL correctAspect) {
         return E_POINTER;
     }
     VideoInfoPlan plan;
-    HRESULT hr = PlanVideoInfo(mt->pbFormat, mt->cbFormat, mpeg2, &plan);
+    HRESULT hr = PlanVideoInfo(mt->pbFormat, mt->cbFormat, mpeg2, correctAspect, &plan);
     if (FAILED(hr)) {
         return hr;
     }
@@ -231,7 +243,7 @@ HRESULT ConvertToVideoInfoCopy(const AM_MEDIA_TYPE* src, CMediaType* dst, BOOL c
         return VFW_E_INVALID_MEDIA_TYPE;
     }
     VideoInfoPlan plan;
-    hr = PlanVideoInfo(src->pbFormat, src->cbFormat, mpeg2, &plan);
+    hr = PlanVideoInfo(src->pbFormat, src->cbFormat, mpeg2, correctAspect, &plan);
     if (FAILED(hr)) {
         return hr;
     }

@@ -19,7 +19,8 @@ uint64_t VideoInfo2TrailingBytes(const BITMAPINFOHEADER* header);
 // An MPEG2VIDEOINFO header is read as 40 bytes whatever its biSize, and its new biSize
 // is 40 plus the bytes appended behind it.
 // VFW_E_INVALID_MEDIA_TYPE for short blocks, for headers under 40 bytes or past the
-// block, and for trailing data that does not fit; E_POINTER without a block;
+// block, for trailing data that does not fit, and for an aspect correction that gives
+// no picture (see FillVideoInfoFromVideoInfo2); E_POINTER without a block;
 // E_INVALIDARG for other format types; E_OUTOFMEMORY from the working copy. On
 // failure the type is unchanged.
 HRESULT ConvertToVideoInfo(CMediaType* mt, BOOL correctAspect);

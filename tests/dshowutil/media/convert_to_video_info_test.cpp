@@ -333,6 +333,14 @@ TEST(ConvertToVideoInfoTest, AnAspectThatGivesNoPictureIsRefused) {
         // Without the correction the same block converts.
         EXPECT_TRUE(
             FillVideoInfoFromVideoInfo2(&dst, sizeof(dst), &src, sizeof(src), FALSE, FALSE));
+        // The type conversions refuse it too, and leave the type as it was.
+        CMediaType mt = dshowutil_test::Type(FORMAT_VideoInfo2, dshowutil_test::Of(src));
+        EXPECT_EQ(VFW_E_INVALID_MEDIA_TYPE, ConvertToVideoInfo(&mt, TRUE));
+        EXPECT_TRUE(IsEqualGUID(FORMAT_VideoInfo2, mt.formattype));
+        EXPECT_EQ(dshowutil_test::Of(src), dshowutil_test::BlockOf(mt));
+        CMediaType copy;
+        EXPECT_EQ(VFW_E_INVALID_MEDIA_TYPE, ConvertToVideoInfoCopy(&mt, &copy, TRUE));
+        EXPECT_EQ(S_OK, ConvertToVideoInfo(&mt, FALSE));
     }
 }
 
