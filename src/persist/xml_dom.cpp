@@ -6,6 +6,7 @@
 #include "atl/bstr.h"
 #include "atl/variant.h"
 #include "atl/com_ptr.h"
+#include "persist/xml_chars.h"
 #include "persist/xml_persistence.h"
 
 namespace {
@@ -26,27 +27,13 @@ VARIANT BorrowedBstr(BSTR s) {
     return v;
 }
 
-// XML 1.0 section 2.3 Name, for the ASCII range; characters above it are left to the
-// DOM. Some DOMs make elements of any name, and a document holding one no longer loads.
-bool IsXmlName(BSTR name) {
-    const UINT n = SysStringLen(name);
-    if (n == 0)
-        return false;
-    for (UINT i = 0; i < n; ++i) {
-        const WCHAR c = name[i];
-        if (c >= 0x80)
-            continue;
-        const bool start =
-            (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_' || c == L':';
-        const bool inner = (c >= L'0' && c <= L'9') || c == L'-' || c == L'.';
-        if (!start && !(i > 0 && inner))
-            return false;
-    }
-    return true;
+// Some DOMs make elements of any name, and a document holding one no longer loads.
+bool IsElementName(BSTR name) {
+    return IsXmlName(reinterpret_cast<const char16_t*>(name), SysStringLen(name));
 }
 
 IXMLDOMNode* NewElement(IXMLDOMDocument* document, BSTR name) {
-    if (!IsXmlName(name))
+    if (!IsElementName(name))
         return nullptr;
     VARIANT type;
     VariantInit(&type);

@@ -225,6 +225,43 @@ TEST_F(XmlTest, WritesAndModes) {
     EXPECT_EQ(values[0].second, "1");
 }
 
+// Keys are element names: one that is no XML 1.0 Name is refused, and the file keeps
+// loading with every other value; names beyond ASCII that are Names round-trip.
+TEST_F(XmlTest, KeysMustBeXmlNames) {
+    // In the tests' code page 1252: B5 micro sign, B0 degree sign, D7 multiplication
+    // sign, A0 no-break space, BF inverted question mark; F6 DF C0 letters.
+    const char* const kRefused[] = {"Delay_\xB5s",
+                                    "a\xB0",
+                                    "a\xD7",
+                                    "a\xA0"
+                                    "b",
+                                    "\xBF"
+                                    "a",
+                                    "9a",
+                                    "a b",
+                                    ""};
+    const char kLetters[] = "Gr\xF6\xDF\xC0";
+    for (const char* key : kRefused) {
+        SCOPED_TRACE(key);
+        const std::string path = FreshPath("names.xml");
+        const LONG one = 1;
+        const LONG two = 2;
+        {
+            Xml x(path);
+            ASSERT_EQ(x->Write(&one, 4, "Other", kValueTyped, VT_I4), S_OK);
+            EXPECT_EQ(x->Write(&two, 4, key, kValueTyped, VT_I4), E_FAIL);
+            ASSERT_EQ(x->Write(&two, 4, kLetters, kValueTyped, VT_I4), S_OK);
+            ASSERT_EQ(x->Commit(), S_OK);
+        }
+        Xml r(path);
+        LONG n = 0;
+        EXPECT_EQ(r->Read(&n, 4, "Other", kValueTyped, VT_I4), S_OK);
+        EXPECT_EQ(n, 1);
+        EXPECT_EQ(r->Read(&n, 4, kLetters, kValueTyped, VT_I4), S_OK);
+        EXPECT_EQ(n, 2);
+    }
+}
+
 TEST_F(XmlTest, BlobSizesRoundTrip) {
     for (int n : {1, 2, 3, 54, 55, 56, 57, 200, 1000}) {
         SCOPED_TRACE(n);
