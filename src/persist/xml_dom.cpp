@@ -2,6 +2,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "atl/bstr.h"
 #include "atl/variant.h"
@@ -54,20 +55,6 @@ IXMLDOMNode* AppendChild(IXMLDOMNode* parent, IXMLDOMNode* child) {
     if (FAILED(parent->appendChild(child, &added)))
         return nullptr;
     return added;
-}
-
-// The key lower-cased with the thread code page's ANSI rules, as FindChildText compares.
-HRESULT LowerCased(BSTR s, VtBstr* lower) {
-    VtNarrowText narrow;
-    HRESULT hr = narrow.AssignWide(s, static_cast<int>(SysStringLen(s)), CP_THREAD_ACP);
-    if (FAILED(hr))
-        return hr;
-    std::unique_ptr<char[]> copy(new (std::nothrow) char[narrow.Length() + 1]);
-    if (!copy)
-        return E_OUTOFMEMORY;
-    std::memcpy(copy.get(), narrow.Get(), static_cast<size_t>(narrow.Length()) + 1);
-    CharLowerBuffA(copy.get(), static_cast<DWORD>(narrow.Length()));
-    return lower->AssignNarrow(copy.get(), CP_THREAD_ACP);
 }
 
 BSTR EmptyText() {
@@ -224,35 +211,34 @@ BSTR CNXXMLFilePersistence::ReadValue(IXMLDOMDocument* document, BSTR section, B
 }
 
 BSTR CNXXMLFilePersistence::FindChildText(IXMLDOMNodeList* children, BSTR key) {
-    VtBstr lowerKey;
-    if (FAILED(LowerCased(key, &lowerKey)))
+    std::string wanted;
+    if (FAILED(CXmlValueIndex::NameKey(key, &wanted)))
         return EmptyText();
-    if (!children)
+    if (!children || wanted.empty())
+        return children ? nullptr : EmptyText();
+    if (FAILED(children->reset()))
         return EmptyText();
-    long length = 0;
-    if (FAILED(children->get_length(&length)))
-        return EmptyText();
-    for (long i = 0; i < length; ++i) {
+    std::string nameKey;
+    for (;;) {
+        // nextNode steps through the list in constant time; get_item(i) may walk to i.
         VtComPtr<IXMLDOMNode> child;
-        if (FAILED(children->get_item(i, child.Out())))
+        const HRESULT hr = children->nextNode(child.Out());
+        if (FAILED(hr))
             return EmptyText();
-        if (!child)
-            continue;
+        if (hr != S_OK || !child)
+            return nullptr;
         VtBstr name;
-        if (FAILED(child->get_nodeName(name.Out())))
+        if (FAILED(child->get_nodeName(name.Out())) ||
+            FAILED(CXmlValueIndex::NameKey(name.Get(), &nameKey)))
             return EmptyText();
-        VtBstr lowerName;
-        if (FAILED(LowerCased(name.Get(), &lowerName)))
-            return EmptyText();
-        if (VarBstrCmp(lowerName.Get(), lowerKey.Get(), LOCALE_USER_DEFAULT, 0) != VARCMP_EQ)
+        if (nameKey != wanted)
             continue;
         VtBstr text;
         if (FAILED(child->get_text(text.Out())))
             return EmptyText();
-        if (!text.IsEmpty() && !name.IsEmpty())
+        if (!text.IsEmpty())
             return text.Detach();
     }
-    return nullptr;
 }
 
 BOOL CNXXMLFilePersistence::IsXmlFile(BSTR path) {

@@ -59,8 +59,16 @@ HRESULT CNXXMLFilePersistence::Open(int mode) {
         HRESULT hr = ToBstr(m_file.Get(), &text);
         if (FAILED(hr))
             return hr;
+        BSTR section = ParametersElementName();
+        if (!section)
+            return E_OUTOFMEMORY;
         m_document.Attach(LoadFile(text.Get()));
-        return m_document ? S_OK : E_FAIL;
+        if (!m_document)
+            return E_FAIL;
+        hr = m_values.Build(m_document.Get(), section);
+        if (FAILED(hr))
+            m_document.Reset();
+        return hr;
     }
     if (mode == kOpenedForWriting) {
         HRESULT hr = ToBstr(m_title.Get(), &text);
@@ -140,7 +148,31 @@ HRESULT CNXXMLFilePersistence::Write(const void* data, int size, const char* key
     return added ? S_OK : E_FAIL;
 }
 
-HRESULT CNXXMLFilePersistence::ReadBinary(BSTR text, void* data, int size) {
+namespace {
+
+// The text of the first of nodes that has one; *present tells whether there was a node
+// at all.
+HRESULT FirstText(const CXmlValueIndex::Nodes* nodes, VtBstr* text, bool* present) {
+    text->Reset();
+    *present = nodes && !nodes->empty();
+    if (!nodes)
+        return S_OK;
+    for (const VtComPtr<IXMLDOMNode>& node : *nodes) {
+        HRESULT hr = node->get_text(text->Out());
+        if (FAILED(hr))
+            return hr;
+        if (!text->IsEmpty())
+            return S_OK;
+    }
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT CNXXMLFilePersistence::ReadBinary(BSTR text, bool present, void* data, int size) {
+    // An empty element is a block of no bytes.
+    if (SysStringLen(text) == 0)
+        return present && size == 0 ? S_OK : E_FAIL;
     VtNarrowText narrow;
     HRESULT hr = narrow.AssignWide(text, static_cast<int>(SysStringLen(text)), CP_THREAD_ACP);
     if (FAILED(hr))
@@ -167,15 +199,21 @@ HRESULT CNXXMLFilePersistence::Read(void* data, int size, const char* key, int k
     HRESULT hr = Open(kOpenedForReading);
     if (FAILED(hr))
         return hr;
-    BSTR section = ParametersElementName();
-    if (!section)
-        return E_OUTOFMEMORY;
     VtBstr wideKey;
     hr = ToBstr(key, &wideKey);
     if (FAILED(hr))
         return hr;
+    const CXmlValueIndex::Nodes* nodes = nullptr;
+    hr = m_values.Find(wideKey.Get(), &nodes);
+    if (FAILED(hr))
+        return hr;
     VtBstr text;
-    text.Reset(ReadValue(m_document.Get(), section, wideKey.Get()));
+    bool present = false;
+    // A DOM failure during the lookup reads as an absent key.
+    if (FAILED(FirstText(nodes, &text, &present)))
+        text.Reset();
+    if (kind == kValueBinary)
+        return ReadBinary(text.Get(), present, data, size);
     if (text.IsEmpty() && kind != kValueText)
         return E_FAIL;
     switch (kind) {
@@ -186,8 +224,6 @@ HRESULT CNXXMLFilePersistence::Read(void* data, int size, const char* key, int k
         case kValueText:
             return CopyWideTextValue(static_cast<char*>(data), size, text.Get(),
                                      static_cast<int>(text.Length()));
-        case kValueBinary:
-            return ReadBinary(text.Get(), data, size);
         default:
             return S_OK;
     }

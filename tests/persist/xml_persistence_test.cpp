@@ -183,6 +183,58 @@ TEST_F(XmlTest, LookupsAndKinds) {
     EXPECT_EQ(x->Write(&n, 4, "New", kValueTyped, VT_I4), E_FAIL);
 }
 
+// A key finds the first element whose name equals it, both lower-cased in the thread's
+// code page, under VarBstrCmp in the user's default locale; the expected element comes
+// from oleaut32's VarBstrCmp on names lower-cased by hand.
+TEST_F(XmlTest, KeysCompareAsVarBstrCmp) {
+    const std::string path = FreshPath("compare.xml");
+    // UTF-8: C3 9F sharp s, C3 84 A with diaeresis.
+    WriteText(path,
+              "<?xml version='1.0'?><doc><PARAMETERS><coop>1</coop><Strasse>2</Strasse>"
+              "<Stra\xC3\x9F"
+              "e>3</Stra\xC3\x9F"
+              "e><\xC3\x84rger>4</\xC3\x84rger>"
+              "<x1>5</x1></PARAMETERS></doc>");
+    const wchar_t* const kLowerNames[] = {L"coop", L"strasse", L"stra\u00DFe", L"\u00E4rger",
+                                          L"x1"};
+    struct Case {
+        const char* key;  // code page 1252
+        const wchar_t* lower;
+    };
+    const Case kCases[] = {
+        {"COOP", L"coop"},
+        {"co\xADop", L"co\u00ADop"},  // a soft hyphen
+        {"STRASSE", L"strasse"},
+        {"STRA\xDF"
+         "E",
+         L"stra\u00DFe"},
+        {"\xC4RGER", L"\u00E4rger"},
+        {"x1", L"x1"},
+        {"x2", L"x2"},
+    };
+    Xml x(path);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.key);
+        LONG expected = -1;
+        for (size_t i = 0; i < 5 && expected < 0; ++i) {
+            VtBstr a;
+            VtBstr b;
+            a.AssignWide(c.lower);
+            b.AssignWide(kLowerNames[i]);
+            if (VarBstrCmp(a.Get(), b.Get(), LOCALE_USER_DEFAULT, 0) == VARCMP_EQ)
+                expected = static_cast<LONG>(i) + 1;
+        }
+        LONG n = -1;
+        const HRESULT hr = x->Read(&n, 4, c.key, kValueTyped, VT_I4);
+        if (expected < 0) {
+            EXPECT_EQ(hr, E_FAIL);
+        } else {
+            EXPECT_EQ(hr, S_OK);
+            EXPECT_EQ(n, expected);
+        }
+    }
+}
+
 TEST_F(XmlTest, WritesAndModes) {
     const std::string path = FreshPath("writes.xml");
     {
@@ -209,8 +261,12 @@ TEST_F(XmlTest, WritesAndModes) {
     EXPECT_STREQ(text, "first");
     EXPECT_EQ(r->Read(text, sizeof(text), "e", kValueText, VT_EMPTY), S_OK);
     EXPECT_STREQ(text, "");
+    // The empty element of a block of no bytes reads back as that block; an absent key
+    // does not.
     BYTE none[1];
-    EXPECT_EQ(r->Read(none, 0, "z", kValueBinary, VT_EMPTY), E_FAIL);
+    EXPECT_EQ(r->Read(none, 0, "z", kValueBinary, VT_EMPTY), S_OK);
+    EXPECT_EQ(r->Read(none, 0, "Absent", kValueBinary, VT_EMPTY), E_FAIL);
+    EXPECT_EQ(r->Read(none, 1, "z", kValueBinary, VT_EMPTY), E_FAIL);
     VtComPtr<IXMLDOMDocument> doc = LoadWithMsxml(path);
     VtComPtr<IXMLDOMElement> root;
     doc->get_documentElement(root.Out());
