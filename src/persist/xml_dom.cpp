@@ -73,8 +73,8 @@ IXMLDOMDocument* CNXXMLFilePersistence::CreateDocument() {
                           document.OutVoid());
     if (FAILED(hr))
         throw CNXHRFailedException(hr);
-    // Parse before load returns; no DTD validation, nothing external fetched, no
-    // white-space-only text kept.
+    // Parse before load returns; no DTD validation, nothing external fetched. A new
+    // document keeps no white-space-only text (its template's line feeds).
     document->put_async(VARIANT_FALSE);
     document->put_validateOnParse(VARIANT_FALSE);
     document->put_resolveExternals(VARIANT_FALSE);
@@ -97,6 +97,8 @@ IXMLDOMDocument* CNXXMLFilePersistence::LoadFile(BSTR path) {
     try {
         VtComPtr<IXMLDOMDocument> document;
         document.Attach(CreateDocument());
+        // A text is read as it was written, with its blanks.
+        document->put_preserveWhiteSpace(VARIANT_TRUE);
         VARIANT_BOOL loaded = VARIANT_FALSE;
         if (FAILED(document->load(BorrowedBstr(path), &loaded)) || loaded != VARIANT_TRUE)
             return nullptr;

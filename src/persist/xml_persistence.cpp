@@ -11,6 +11,7 @@
 #include "persist/base64_encoder.h"
 #include "persist/typed_value_text.h"
 #include "persist/value_text.h"
+#include "persist/xml_chars.h"
 #include "persist/xml_paths.h"
 
 namespace {
@@ -139,6 +140,9 @@ HRESULT CNXXMLFilePersistence::Write(const void* data, int size, const char* key
         return hr;
     if (text.IsEmpty() && !mayBeEmpty)
         return E_FAIL;
+    // MSXML would drop such a character or save a file that does not load.
+    if (!IsXmlText(reinterpret_cast<const char16_t*>(text.Get()), text.Length()))
+        return E_INVALIDARG;
     VtBstr wideKey;
     hr = ToBstr(key, &wideKey);
     if (FAILED(hr))
@@ -150,15 +154,40 @@ HRESULT CNXXMLFilePersistence::Write(const void* data, int size, const char* key
 
 namespace {
 
-// The text of the first of nodes that has one; *present tells whether there was a node
-// at all.
-HRESULT FirstText(const CXmlValueIndex::Nodes* nodes, VtBstr* text, bool* present) {
+// XML 1.0 2.3 [3] S.
+bool IsXmlBlank(WCHAR c) {
+    return c == 0x20 || c == 0x9 || c == 0xD || c == 0xA;
+}
+
+// text without the blanks around it.
+HRESULT TrimBlanks(VtBstr* text) {
+    const BSTR s = text->Get();
+    UINT first = 0;
+    UINT end = SysStringLen(s);
+    while (first < end && IsXmlBlank(s[first]))
+        ++first;
+    while (end > first && IsXmlBlank(s[end - 1]))
+        --end;
+    if (first == 0 && end == SysStringLen(s))
+        return S_OK;
+    BSTR trimmed = SysAllocStringLen(s + first, end - first);
+    if (!trimmed)
+        return E_OUTOFMEMORY;
+    text->Reset(trimmed);
+    return S_OK;
+}
+
+// The text of the first of nodes that has one (without its blanks, when trim is set);
+// *present tells whether there was a node at all.
+HRESULT FirstText(const CXmlValueIndex::Nodes* nodes, bool trim, VtBstr* text, bool* present) {
     text->Reset();
     *present = nodes && !nodes->empty();
     if (!nodes)
         return S_OK;
     for (const VtComPtr<IXMLDOMNode>& node : *nodes) {
         HRESULT hr = node->get_text(text->Out());
+        if (SUCCEEDED(hr) && trim)
+            hr = TrimBlanks(text);
         if (FAILED(hr))
             return hr;
         if (!text->IsEmpty())
@@ -207,10 +236,16 @@ HRESULT CNXXMLFilePersistence::Read(void* data, int size, const char* key, int k
     hr = m_values.Find(wideKey.Get(), &nodes);
     if (FAILED(hr))
         return hr;
+    // Texts are read as written. Numbers and blocks are read without the blanks around
+    // them, which a file laid out by hand may have.
+    const bool trim = kind != kValueText && !(kind == kValueTyped && vt == VT_BSTR);
     VtBstr text;
     bool present = false;
+    hr = FirstText(nodes, trim, &text, &present);
+    if (hr == E_OUTOFMEMORY)
+        return hr;
     // A DOM failure during the lookup reads as an absent key.
-    if (FAILED(FirstText(nodes, &text, &present)))
+    if (FAILED(hr))
         text.Reset();
     if (kind == kValueBinary)
         return ReadBinary(text.Get(), present, data, size);

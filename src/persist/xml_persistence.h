@@ -5,7 +5,10 @@
 // one element per Write in write order, typed values as their text form, texts as
 // they are, binary blocks in Base64 with a line feed every 72 characters. Reads look
 // keys up, regardless of case, among the children of the first PARAMETERS element; of
-// several elements of one name, the first with text holds the value.
+// several elements of one name, the first with text holds the value. Texts read back
+// with their blanks; a text holding a character that XML 1.0 cannot carry (most
+// control characters, U+FFFE, U+FFFF, a lone surrogate) is refused with E_INVALIDARG,
+// and a key that is no XML Name with E_FAIL.
 //
 // The file is read at the first Read, and its values indexed in one walk. A back end used for
 // writing builds a new document; Commit saves it, through a temporary file in the same folder moved

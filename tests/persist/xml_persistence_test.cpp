@@ -318,6 +318,99 @@ TEST_F(XmlTest, KeysMustBeXmlNames) {
     }
 }
 
+// Texts read back as written, blanks and line ends included.
+TEST_F(XmlTest, TextsKeepTheirBlanks) {
+    const std::string path = FreshPath("blanks.xml");
+    const char* const kTexts[] = {"  a b  ", "   ", "\ta\n", "a\r\nb", "a\rb", "\n", "x"};
+    BSTR wide = SysAllocString(L"  wide  ");
+    {
+        Xml x(path);
+        int i = 0;
+        for (const char* text : kTexts) {
+            const std::string key = "t" + std::to_string(i++);
+            ASSERT_EQ(x->Write(text, 0, key.c_str(), kValueText, VT_EMPTY), S_OK);
+        }
+        ASSERT_EQ(x->Write(&wide, sizeof(wide), "w", kValueTyped, VT_BSTR), S_OK);
+        ASSERT_EQ(x->Commit(), S_OK);
+    }
+    SysFreeString(wide);
+    Xml r(path);
+    int i = 0;
+    for (const char* text : kTexts) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        const std::string key = "t" + std::to_string(i++);
+        char back[16] = {};
+        EXPECT_EQ(r->Read(back, sizeof(back), key.c_str(), kValueText, VT_EMPTY), S_OK);
+        EXPECT_EQ(std::string(back), text);
+    }
+    BSTR back = nullptr;
+    ASSERT_EQ(r->Read(&back, sizeof(back), "w", kValueTyped, VT_BSTR), S_OK);
+    EXPECT_EQ(std::wstring(back), L"  wide  ");
+    SysFreeString(back);
+}
+
+// A character that XML 1.0 cannot carry fails the Write, which adds nothing; the file
+// still holds every other value.
+TEST_F(XmlTest, TextsXmlCannotCarryAreRefused) {
+    const std::string path = FreshPath("chars.xml");
+    const char* const kTexts[] = {"x\x01y", "x\x0By", "x\x0Cy", "x\x1Fy", "\x7F"};
+    const wchar_t* const kWide[] = {L"x\xFFFEy", L"x\xFFFF", L"x\xD800y", L"\xDC00"};
+    {
+        Xml x(path);
+        ASSERT_EQ(x->Write("before", 0, "s", kValueText, VT_EMPTY), S_OK);
+        for (const char* text : kTexts) {
+            SCOPED_TRACE(testing::PrintToString(text));
+            const HRESULT hr = x->Write(text, 0, "bad", kValueText, VT_EMPTY);
+            // DEL is an XML character.
+            EXPECT_EQ(hr, text[0] == '\x7F' ? S_OK : E_INVALIDARG);
+        }
+        for (const wchar_t* text : kWide) {
+            BSTR s = SysAllocString(text);
+            EXPECT_EQ(x->Write(&s, sizeof(s), "bad", kValueTyped, VT_BSTR), E_INVALIDARG);
+            SysFreeString(s);
+        }
+        ASSERT_EQ(x->Write("after", 0, "s", kValueText, VT_EMPTY), S_OK);
+        ASSERT_EQ(x->Commit(), S_OK);
+    }
+    VtComPtr<IXMLDOMDocument> doc = LoadWithMsxml(path);
+    VtComPtr<IXMLDOMElement> root;
+    doc->get_documentElement(root.Out());
+    ASSERT_TRUE(root);
+    VtComPtr<IXMLDOMNode> section;
+    root->get_firstChild(section.Out());
+    const auto values = Children(section.Get());
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0].second, "before");
+    EXPECT_EQ(values[1].first, "bad");
+    EXPECT_EQ(values[1].second, "\x7F");
+    EXPECT_EQ(values[2].second, "after");
+}
+
+// Typed values and blocks are read without the blanks around them, as files written or
+// edited by hand always were: a blank element is passed over.
+TEST_F(XmlTest, TypedValuesAndBlocksReadWithoutBlanks) {
+    const std::string path = FreshPath("edited.xml");
+    WriteText(path,
+              "<?xml version='1.0'?>\n<doc title='x'>\n  <PARAMETERS>\n"
+              "    <Count>\n      42\n    </Count>\n"
+              "    <Gain>   </Gain>\n    <Gain>\t2.5 </Gain>\n"
+              "    <Blob>\n      AAEC\n    </Blob>\n"
+              "    <None>  </None>\n"
+              "  </PARAMETERS>\n</doc>\n");
+    Xml x(path);
+    LONG n = 0;
+    EXPECT_EQ(x->Read(&n, 4, "Count", kValueTyped, VT_I4), S_OK);
+    EXPECT_EQ(n, 42);
+    double d = 0;
+    EXPECT_EQ(x->Read(&d, 8, "Gain", kValueTyped, VT_R8), S_OK);
+    EXPECT_EQ(d, 2.5);
+    BYTE block[3] = {};
+    EXPECT_EQ(x->Read(block, 3, "Blob", kValueBinary, VT_EMPTY), S_OK);
+    EXPECT_EQ(block[2], 2);
+    EXPECT_EQ(x->Read(block, 0, "None", kValueBinary, VT_EMPTY), S_OK);
+    EXPECT_EQ(x->Read(&n, 4, "None", kValueTyped, VT_I4), E_FAIL);
+}
+
 TEST_F(XmlTest, BlobSizesRoundTrip) {
     for (int n : {1, 2, 3, 54, 55, 56, 57, 200, 1000}) {
         SCOPED_TRACE(n);
