@@ -12,6 +12,7 @@
 #include "persist/ini_persistence.h"
 #include "persist/reg_persistence.h"
 #include "persist/reg_values.h"
+#include "persist/settings_file.h"
 #include "persist/stream_persistence.h"
 #include "persist/xml_paths.h"
 #include "persist/xml_persistence.h"
@@ -362,6 +363,12 @@ HRESULT CNXPersistenceImpl::SaveToIniFile(const char* file, const char* section,
 
 HRESULT CNXPersistenceImpl::LoadFromIniFile(const char* file, const char* section,
                                             INXSerializable* obj) {
+    VtNarrowText path;
+    if (SUCCEEDED(ProfilePath(file, &path))) {
+        const HRESULT hr = CheckSettingsFileSize(path.Get());
+        if (FAILED(hr))
+            return hr;
+    }
     return RunBackend<CNXIniFilePersistence>(kArchiveLoad, obj, file, section);
 }
 

@@ -24,6 +24,8 @@ public:
     virtual HRESULT SaveToBinaryFile(const wchar_t* path, INXSerializable* obj);
     virtual HRESULT LoadFromBinaryFile(const wchar_t* path, INXSerializable* obj);
     virtual HRESULT SaveToIniFile(const char* file, const char* section, INXSerializable* obj);
+    // A settings file larger than kMaxSettingsFileSize is refused before it is read
+    // (HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE)); a larger XML file does not load.
     virtual HRESULT LoadFromIniFile(const char* file, const char* section, INXSerializable* obj);
     virtual HRESULT SaveToXmlFile(const char* file, const char* title, INXSerializable* obj);
     virtual HRESULT LoadFromXmlFile(const char* file, const char* title, INXSerializable* obj);

@@ -7,8 +7,10 @@
 #include "atl/bstr.h"
 #include "atl/variant.h"
 #include "atl/com_ptr.h"
+#include "persist/settings_file.h"
 #include "persist/xml_chars.h"
 #include "persist/xml_persistence.h"
+#include "persist/xml_prescan.h"
 
 namespace {
 
@@ -94,13 +96,35 @@ IXMLDOMDocument* CNXXMLFilePersistence::CreateDocument() {
 }
 
 IXMLDOMDocument* CNXXMLFilePersistence::LoadFile(BSTR path) {
+    // The file is read here and handed to MSXML as a stream: MSXML takes a path as a URL,
+    // so that "50%41off.xml" would load "50Aoff.xml".
+    HGLOBAL block = nullptr;
+    ULONG size = 0;
+    if (FAILED(ReadSettingsFile(path, &block, &size)))
+        return nullptr;
+    const BYTE* bytes = static_cast<const BYTE*>(GlobalLock(block));
+    const bool passes = bytes && PassesXmlPrescan(bytes, size);
+    GlobalUnlock(block);
+    VtComPtr<IStream> stream;
+    if (!passes || FAILED(CreateStreamOnHGlobal(block, TRUE, stream.Out()))) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    ULARGE_INTEGER length;
+    length.QuadPart = size;
+    if (FAILED(stream->SetSize(length)))
+        return nullptr;
     try {
         VtComPtr<IXMLDOMDocument> document;
         document.Attach(CreateDocument());
         // A text is read as it was written, with its blanks.
         document->put_preserveWhiteSpace(VARIANT_TRUE);
+        VARIANT source;
+        VariantInit(&source);
+        V_VT(&source) = VT_UNKNOWN;
+        V_UNKNOWN(&source) = stream.Get();
         VARIANT_BOOL loaded = VARIANT_FALSE;
-        if (FAILED(document->load(BorrowedBstr(path), &loaded)) || loaded != VARIANT_TRUE)
+        if (FAILED(document->load(source, &loaded)) || loaded != VARIANT_TRUE)
             return nullptr;
         // A document with a DTD is refused, whether or not the parser honoured the
         // property that prohibits one.

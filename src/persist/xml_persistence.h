@@ -10,10 +10,14 @@
 // control characters, U+FFFE, U+FFFF, a lone surrogate) is refused with E_INVALIDARG,
 // and a key that is no XML Name with E_FAIL.
 //
-// The file is read at the first Read, and its values indexed in one walk. A back end used for
-// writing builds a new document; Commit saves it, through a temporary file in the same folder moved
-// over the target, so that a failed save leaves the old file whole. Documents are parsed
-// synchronously, never validated, with DTDs refused and nothing external fetched.
+// The file is read at the first Read, and its values indexed in one walk. It is read
+// from its path (which MSXML, given a path, would take as a URL) and handed to MSXML as
+// a stream; a file larger than 16 MiB, or one that fails the prescan (a tag of more
+// than 64 attributes, a DTD), is refused before it is parsed. A back end used for
+// writing builds a new document; Commit saves it, through a temporary file in the same
+// folder moved over the target, so that a failed save leaves the old file whole.
+// Documents are parsed synchronously, never validated, with DTDs refused and nothing
+// external fetched.
 #pragma once
 
 #include <msxml2.h>

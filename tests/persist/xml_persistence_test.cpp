@@ -489,6 +489,78 @@ TEST_F(XmlTest, BadFilesAreRefused) {
     EXPECT_STREQ(text, "");
 }
 
+// The file is opened by its path, which is no URL: a '%' in it is a '%'.
+TEST_F(XmlTest, PathsWithPercentSigns) {
+    const std::string folder = FreshPath("d%41ir");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (const std::string& path : {FreshPath("50%41off.xml"), folder + "\\50%41off.xml"}) {
+        SCOPED_TRACE(path);
+        DeleteFileA(path.c_str());
+        CTestSettings saved;
+        saved.Fill();
+        CNXPersistenceImpl front;
+        ASSERT_EQ(front.SaveToXmlFile(path.c_str(), "T", &saved), S_OK);
+        EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+        VtBstr wide;
+        wide.AssignNarrow(path.c_str(), CP_ACP);
+        EXPECT_TRUE(CNXXMLFilePersistence::IsXmlFile(wide.Get()));
+        CTestSettings loaded;
+        ASSERT_EQ(front.LoadFromXmlFile(path.c_str(), "T", &loaded), S_OK);
+        EXPECT_TRUE(loaded.SameSettings(saved));
+        DeleteFileA(path.c_str());
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+// What would cost the parser time out of proportion is refused before it parses: a
+// file larger than 16 MiB, a tag of more than 64 attributes.
+TEST_F(XmlTest, FilesBeyondTheLimitsAreRefused) {
+    const size_t kLimit = 16 * 1024 * 1024;
+    // A settings file of n bytes, made up to its length with short comments (a parser
+    // may limit the length of one node).
+    auto fileOf = [](size_t n) {
+        const std::string tail = "</doc>";
+        const std::string comment = "<!-- padding -->\n";
+        std::string xml = "<?xml version='1.0'?><doc title='T'><PARAMETERS><a>1</a></PARAMETERS>";
+        while (xml.size() + comment.size() + tail.size() <= n)
+            xml += comment;
+        xml.append(n - xml.size() - tail.size(), ' ');
+        return xml + tail;
+    };
+    // The root element with n attributes, its title included.
+    auto attributes = [](int n) {
+        std::string tag = "<?xml version='1.0'?><doc title='T'";
+        for (int i = 1; i < n; ++i)
+            tag += " a" + std::to_string(i) + "='1'";
+        return tag + "><PARAMETERS><a>1</a></PARAMETERS></doc>";
+    };
+    struct Case {
+        const char* name;
+        std::string xml;
+        bool loads;
+    };
+    const Case kCases[] = {
+        {"16 MiB", fileOf(kLimit), true},
+        {"16 MiB and a byte", fileOf(kLimit + 1), false},
+        {"64 attributes", attributes(64), true},
+        {"65 attributes", attributes(65), false},
+        {"200,000 attributes", attributes(200000), false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = FreshPath("limits.xml");
+        WriteText(path, c.xml);
+        ASSERT_EQ(persist_test::FileBytes(path).size(), c.xml.size());
+        VtBstr wide;
+        wide.AssignNarrow(path.c_str(), CP_ACP);
+        EXPECT_EQ(CNXXMLFilePersistence::IsXmlFile(wide.Get()), c.loads ? TRUE : FALSE);
+        Xml x(path);
+        LONG n = 0;
+        EXPECT_EQ(x->Read(&n, 4, "a", kValueTyped, VT_I4), c.loads ? S_OK : E_FAIL);
+    }
+    DeleteFileA(FreshPath("limits.xml").c_str());
+}
+
 TEST_F(XmlTest, FoldersAndUntouchedFiles) {
     const std::string base = FreshPath("tree");
     const std::string path = base + "\\a\\b/s.xml";
