@@ -5,9 +5,9 @@
 //
 // The binary forms (file, memory block, registry blob value) hold the stream format of
 // CNXStreamPersistence. Saves to files never leave a half-written file: the settings
-// are serialised first and written to a temporary file in the same folder, which then
-// replaces the target; a failing Serialize or a failed write leaves the old file as it
-// was.
+// are serialised first and written to a temporary file in the same folder, which
+// reaches the disk before it replaces the target; a failing Serialize or a failed write
+// leaves the old file as it was, and a read-only target is refused (E_ACCESSDENIED).
 #pragma once
 
 #include <objidl.h>

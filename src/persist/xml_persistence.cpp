@@ -7,8 +7,8 @@
 #include <new>
 
 #include "atl/bstr.h"
-#include "buffers/last_error.h"
 #include "persist/base64_encoder.h"
+#include "persist/temp_file_beside.h"
 #include "persist/typed_value_text.h"
 #include "persist/value_text.h"
 #include "persist/xml_chars.h"
@@ -274,22 +274,29 @@ HRESULT CNXXMLFilePersistence::Commit() {
     if (directory.Length() > 0)
         CreateDirectoryPath(directory.Get());  // a level that exists already fails
 
-    // A unique file beside the target, so that the move stays within one volume.
-    char temp[MAX_PATH];
-    if (!GetTempFileNameA(directory.Length() > 0 ? directory.Get() : ".", "vts", 0, temp))
-        return HResultFromLastError();
-    VtBstr tempPath;
-    hr = ToBstr(temp, &tempPath);
-    if (SUCCEEDED(hr)) {
-        VARIANT target;
-        VariantInit(&target);
-        V_VT(&target) = VT_BSTR;
-        V_BSTR(&target) = tempPath.Get();
-        hr = m_document->save(target);
-    }
-    if (SUCCEEDED(hr) && !MoveFileExA(temp, m_file.Get(), MOVEFILE_REPLACE_EXISTING))
-        hr = HResultFromLastError();
+    // The document is saved into memory and written out by the temporary file itself,
+    // which flushes it to the disk before it replaces the target (and, unlike MSXML's
+    // save by path, takes no path as a URL).
+    VtComPtr<IStream> stream;
+    hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.Out());
     if (FAILED(hr))
-        DeleteFileA(temp);
+        return hr;
+    VARIANT destination;
+    VariantInit(&destination);
+    V_VT(&destination) = VT_UNKNOWN;
+    V_UNKNOWN(&destination) = stream.Get();
+    hr = m_document->save(destination);
+    if (FAILED(hr))
+        return hr;
+    LARGE_INTEGER zero = {};
+    hr = stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    if (FAILED(hr))
+        return hr;
+    CTempFileBeside temp;
+    hr = temp.Create(m_file.Get());
+    if (SUCCEEDED(hr))
+        hr = temp.WriteFrom(stream.Get());
+    if (SUCCEEDED(hr))
+        hr = temp.MoveOver(m_file.Get());
     return FAILED(hr) ? hr : S_OK;
 }
