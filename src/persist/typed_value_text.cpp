@@ -114,8 +114,9 @@ HRESULT ReadCText(BSTR text, VARTYPE vt, BYTE* field) {
     }
 }
 
-// The C text of the value in field: the shortest of the two forms that reads back as
-// the same bits; E_INVALIDARG when neither does (a NaN that carries a payload).
+// The C text of the value in field: the first of the two forms ("%g", then "%e") that
+// reads back as the same bits; E_INVALIDARG when neither does (a NaN that carries a
+// payload).
 HRESULT WriteCText(const BYTE* field, VARTYPE vt, BSTR* text) {
     char out[kNumberTextRoom];
     for (bool scientific : {false, true}) {
@@ -133,6 +134,8 @@ HRESULT WriteCText(const BYTE* field, VARTYPE vt, BSTR* text) {
             std::memcpy(&v, field, sizeof(v));
             n = DoubleToCText(v, scientific, out);
         }
+        if (n == 0)
+            return E_FAIL;
         VtBstr candidate;
         HRESULT hr = candidate.AssignNarrow(out, CP_ACP);
         if (FAILED(hr))

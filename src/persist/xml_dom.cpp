@@ -21,15 +21,6 @@ const wchar_t kDomDocumentProgId[] = L"Msxml2.DOMDocument";
 const IID kIID_IXMLDOMDocument2 = {
     0x2933bf95, 0x7b36, 0x11d2, {0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60}};
 
-// A VT_BSTR VARIANT that borrows s: never cleared.
-VARIANT BorrowedBstr(BSTR s) {
-    VARIANT v;
-    VariantInit(&v);
-    V_VT(&v) = VT_BSTR;
-    V_BSTR(&v) = s;
-    return v;
-}
-
 // Some DOMs make elements of any name, and a document holding one no longer loads.
 bool IsElementName(BSTR name) {
     return IsXmlName(reinterpret_cast<const char16_t*>(name), SysStringLen(name));
