@@ -1,7 +1,9 @@
 #include "persist/ini_persistence.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "atl/bstr.h"
 #include "persist/typed_value_text.h"
@@ -11,6 +13,29 @@ namespace {
 
 // The profile functions' own limit for a typed value's text.
 constexpr int kTypedTextRoom = 260;
+
+bool HasLineBreak(const char* s) {
+    return std::strpbrk(s, "\r\n") != nullptr;
+}
+
+// A key must not end the line early ("a=b" is the key a) or make one of its own.
+bool IsIniKey(const char* key) {
+    if (HasLineBreak(key) || std::strchr(key, '='))
+        return false;
+    const char* p = key;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    return *p != '[';  // "[x]" is a section
+}
+
+// The profile functions take the blanks around a value away, and one pair of quotes
+// around it.
+bool NeedsQuotes(const char* value, size_t n) {
+    auto edge = [](char c) {
+        return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '"' || c == '\'';
+    };
+    return n > 0 && (edge(value[0]) || edge(value[n - 1]));
+}
 
 }  // namespace
 
@@ -59,7 +84,9 @@ HRESULT CNXIniFilePersistence::Read(void* data, int size, const char* key, int k
 
 HRESULT CNXIniFilePersistence::Write(const void* data, int size, const char* key, int kind,
                                      VARTYPE vt) {
-    if (!key)
+    // A key or section that would make a line of its own, or end one early, is refused
+    // before anything is written.
+    if (!key || !IsIniKey(key) || HasLineBreak(m_section.Get()))
         return E_INVALIDARG;
     if (m_bFirstWrite) {
         m_bFirstWrite = FALSE;
@@ -92,7 +119,21 @@ HRESULT CNXIniFilePersistence::Write(const void* data, int size, const char* key
         return hr;
     if ((!haveText || text.Length() == 0) && kind != kValueText)
         return E_FAIL;
-    if (!WritePrivateProfileStringA(m_section.Get(), key, text.Get(), m_file.Get()))
+    // So is a value with a line break; one with blanks or quotes at an end is written in
+    // quotes, which the profile functions take away again.
+    if (HasLineBreak(text.Get()))
+        return E_INVALIDARG;
+    std::string quoted;
+    const char* value = text.Get();
+    if (NeedsQuotes(value, static_cast<size_t>(text.Length()))) {
+        try {
+            quoted = std::string("\"") + value + "\"";
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+        value = quoted.c_str();
+    }
+    if (!WritePrivateProfileStringA(m_section.Get(), key, value, m_file.Get()))
         return E_FAIL;
     return S_OK;
 }

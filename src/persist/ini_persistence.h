@@ -1,5 +1,10 @@
 // CNXIniFilePersistence: settings as the keys of one section of an INI file, typed
 // values as their text form. The first Write of a back end replaces the whole section.
+// Nothing written can make a line of its own: a key holding '=' or a line break or
+// beginning with '[', a section holding a line break, and a value holding a line break
+// are refused with E_INVALIDARG. A value with a blank or a quote at either end is
+// written in double quotes, which the profile functions take away when they read it,
+// so that it reads back as written.
 #pragma once
 
 #include "atl/text.h"

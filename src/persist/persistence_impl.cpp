@@ -12,8 +12,9 @@
 #include "persist/ini_persistence.h"
 #include "persist/reg_persistence.h"
 #include "persist/reg_values.h"
+#include "persist/settings_file.h"
 #include "persist/stream_persistence.h"
-#include "persist/xml_paths.h"
+#include "persist/temp_file_beside.h"
 #include "persist/xml_persistence.h"
 
 namespace {
@@ -46,36 +47,6 @@ public:
 
 private:
     T* m_p;
-};
-
-// A temporary file beside target, deleted unless it has been moved over the target.
-class TempFileBeside {
-public:
-    HRESULT Create(const char* target) {
-        VtNarrowText folder;
-        HRESULT hr = GetPathDirectory(target, TRUE, &folder);
-        if (FAILED(hr))
-            return hr;
-        if (!GetTempFileNameA(folder.Length() > 0 ? folder.Get() : ".", "vts", 0, m_path))
-            return LastErrorOrFail();
-        m_bExists = true;
-        return S_OK;
-    }
-    HRESULT MoveOver(const char* target) {
-        if (!MoveFileExA(m_path, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return LastErrorOrFail();
-        m_bExists = false;
-        return S_OK;
-    }
-    ~TempFileBeside() {
-        if (m_bExists)
-            DeleteFileA(m_path);
-    }
-    const char* Path() const { return m_path; }
-
-private:
-    char m_path[MAX_PATH] = {};
-    bool m_bExists = false;
 };
 
 HRESULT NarrowPath(const wchar_t* path, VtNarrowText* narrow) {
@@ -273,32 +244,12 @@ HRESULT CNXPersistenceImpl::SaveToBinaryFile(const wchar_t* path, INXSerializabl
     if (FAILED(hr))
         return hr;
 
-    TempFileBeside temp;
+    CTempFileBeside temp;
     hr = temp.Create(target.Get());
+    if (SUCCEEDED(hr))
+        hr = temp.WriteFrom(stream.Get());
     if (FAILED(hr))
         return hr;
-    {
-        VtFileHandle file(CreateFileA(temp.Path(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file.IsValid())
-            return LastErrorOrFail();
-        BYTE chunk[kFileChunk];
-        for (;;) {
-            ULONG got = 0;
-            hr = stream->Read(chunk, kFileChunk, &got);
-            if (FAILED(hr))
-                return hr;
-            if (got == 0)
-                break;
-            DWORD written = 0;
-            if (!WriteFile(file.Get(), chunk, got, &written, nullptr))
-                return LastErrorOrFail();
-            if (written != got)
-                return HRESULT_FROM_WIN32(ERROR_DISK_FULL);
-        }
-        if (!FlushFileBuffers(file.Get()))
-            return LastErrorOrFail();
-    }
     return temp.MoveOver(target.Get());
 }
 
@@ -337,7 +288,7 @@ HRESULT CNXPersistenceImpl::SaveToIniFile(const char* file, const char* section,
     HRESULT hr = ProfilePath(file, &target);
     if (FAILED(hr))
         return hr;
-    TempFileBeside temp;
+    CTempFileBeside temp;
     hr = temp.Create(target.Get());
     if (FAILED(hr))
         return hr;
@@ -357,11 +308,22 @@ HRESULT CNXPersistenceImpl::SaveToIniFile(const char* file, const char* section,
     // Nothing written: the file stays as it was, and none is made.
     if (backend->IsFirstWrite())
         return S_OK;
+    // The profile functions may hold the file's content: out to the file, then to the disk.
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, temp.Path());
+    hr = temp.Flush();
+    if (FAILED(hr))
+        return hr;
     return temp.MoveOver(target.Get());
 }
 
 HRESULT CNXPersistenceImpl::LoadFromIniFile(const char* file, const char* section,
                                             INXSerializable* obj) {
+    VtNarrowText path;
+    if (SUCCEEDED(ProfilePath(file, &path))) {
+        const HRESULT hr = CheckSettingsFileSize(path.Get());
+        if (FAILED(hr))
+            return hr;
+    }
     return RunBackend<CNXIniFilePersistence>(kArchiveLoad, obj, file, section);
 }
 

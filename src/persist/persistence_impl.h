@@ -5,9 +5,9 @@
 //
 // The binary forms (file, memory block, registry blob value) hold the stream format of
 // CNXStreamPersistence. Saves to files never leave a half-written file: the settings
-// are serialised first and written to a temporary file in the same folder, which then
-// replaces the target; a failing Serialize or a failed write leaves the old file as it
-// was.
+// are serialised first and written to a temporary file in the same folder, which
+// reaches the disk before it replaces the target; a failing Serialize or a failed write
+// leaves the old file as it was, and a read-only target is refused (E_ACCESSDENIED).
 #pragma once
 
 #include <objidl.h>
@@ -24,6 +24,8 @@ public:
     virtual HRESULT SaveToBinaryFile(const wchar_t* path, INXSerializable* obj);
     virtual HRESULT LoadFromBinaryFile(const wchar_t* path, INXSerializable* obj);
     virtual HRESULT SaveToIniFile(const char* file, const char* section, INXSerializable* obj);
+    // A settings file larger than kMaxSettingsFileSize is refused before it is read
+    // (HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE)); a larger XML file does not load.
     virtual HRESULT LoadFromIniFile(const char* file, const char* section, INXSerializable* obj);
     virtual HRESULT SaveToXmlFile(const char* file, const char* title, INXSerializable* obj);
     virtual HRESULT LoadFromXmlFile(const char* file, const char* title, INXSerializable* obj);

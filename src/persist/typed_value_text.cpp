@@ -1,15 +1,156 @@
 #include "persist/typed_value_text.h"
 
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <new>
 
 #include "atl/bstr.h"
 #include "atl/variant.h"
+#include "persist/number_text.h"
 
 namespace {
 
 // VARIANT's data area: 8 bytes behind vt and the three reserved words.
 BYTE* ValueField(VARIANT* v) {
     return reinterpret_cast<BYTE*>(&v->llVal);
+}
+
+// The most significant digits in the texts that VariantChangeType writes for a double
+// and a float; a text with more was written in the C locale's form.
+constexpr int kOleDoubleDigits = 15;
+constexpr int kOleFloatDigits = 7;
+
+// Doubles, floats, dates and currency values are written in the C locale's form, which
+// holds them exactly (VariantChangeType's texts keep 15 digits and follow the user's
+// locale, and some do not read back at all).
+bool HasCText(VARTYPE vt) {
+    return vt == VT_R8 || vt == VT_R4 || vt == VT_DATE || vt == VT_CY;
+}
+
+// The text as ASCII in *ascii; false when it holds anything else.
+bool AsciiOf(BSTR text, std::unique_ptr<char[]>* ascii, size_t* n) {
+    *n = SysStringLen(text);
+    ascii->reset(new (std::nothrow) char[*n + 1]);
+    if (!*ascii)
+        return false;
+    for (size_t i = 0; i < *n; ++i) {
+        if (text[i] >= 0x80)
+            return false;
+        (*ascii)[i] = static_cast<char>(text[i]);
+    }
+    (*ascii)[*n] = 0;
+    return true;
+}
+
+// A double or a float from a text in the C locale's form. Texts in the form that
+// VariantChangeType writes as well (in any locale: no more digits than it keeps, an
+// "E", no '-' before a zero) are read by it, in the invariant locale, so that files
+// written before read exactly as they did; the rest by the C library's rules.
+HRESULT ReadCFloating(BSTR text, const char* s, size_t n, const CNumberForm& form, VARTYPE vt,
+                      BYTE* field) {
+    const bool isFloat = vt == VT_R4;
+    const bool cForm = form.special || form.negativeZero || form.lowerCaseExponent ||
+                       form.significantDigits > (isFloat ? kOleFloatDigits : kOleDoubleDigits);
+    if (!cForm) {
+        VtVariant source;
+        V_VT(source.Get()) = VT_BSTR;
+        V_BSTR(source.Get()) = SysAllocStringLen(text, SysStringLen(text));
+        if (!V_BSTR(source.Get()))
+            return E_OUTOFMEMORY;
+        VtVariant value;
+        const HRESULT hr = VariantChangeTypeEx(value.Get(), source.Get(), LOCALE_INVARIANT, 0, vt);
+        if (SUCCEEDED(hr))
+            std::memcpy(field, ValueField(value.Get()), isFloat ? sizeof(float) : sizeof(double));
+        return hr;
+    }
+    if (isFloat) {
+        float v;
+        if (!ParseCFloat(s, n, &v))
+            return DISP_E_OVERFLOW;  // the form's only other failure
+        std::memcpy(field, &v, sizeof(v));
+    } else {
+        double v;
+        if (!ParseCDouble(s, n, &v))
+            return DISP_E_OVERFLOW;
+        std::memcpy(field, &v, sizeof(v));
+    }
+    return S_OK;
+}
+
+// The value of vt (R8, R4, DATE or CY) from its C text into field; S_FALSE when the text
+// is not in that form, for VariantChangeType to read in the user's locale, as before.
+HRESULT ReadCText(BSTR text, VARTYPE vt, BYTE* field) {
+    std::unique_ptr<char[]> ascii;
+    size_t n = 0;
+    if (!AsciiOf(text, &ascii, &n))
+        return ascii ? S_FALSE : E_OUTOFMEMORY;
+    const char* s = ascii.get();
+    const CNumberForm form = ExamineCNumber(s, n);
+    if (!form.matches)
+        return S_FALSE;
+    switch (vt) {
+        case VT_R8:
+        case VT_R4:
+            return ReadCFloating(text, s, n, form, vt, field);
+        case VT_DATE: {
+            // VariantChangeType writes a date as a date, never as a number.
+            double v;
+            if (!ParseCDouble(s, n, &v))
+                return DISP_E_OVERFLOW;
+            std::memcpy(field, &v, sizeof(v));
+            return S_OK;
+        }
+        case VT_CY: {
+            int64_t v;
+            if (!ParseCCurrency(s, n, &v))
+                return S_FALSE;  // an exponent or more than 4 decimals
+            std::memcpy(field, &v, sizeof(v));
+            return S_OK;
+        }
+        default:
+            return S_FALSE;
+    }
+}
+
+// The C text of the value in field: the first of the two forms ("%g", then "%e") that
+// reads back as the same bits; E_INVALIDARG when neither does (a NaN that carries a
+// payload).
+HRESULT WriteCText(const BYTE* field, VARTYPE vt, BSTR* text) {
+    char out[kNumberTextRoom];
+    for (bool scientific : {false, true}) {
+        size_t n;
+        if (vt == VT_CY) {
+            int64_t v;
+            std::memcpy(&v, field, sizeof(v));
+            n = CurrencyToCText(v, out);
+        } else if (vt == VT_R4) {
+            float v;
+            std::memcpy(&v, field, sizeof(v));
+            n = FloatToCText(v, scientific, out);
+        } else {
+            double v;
+            std::memcpy(&v, field, sizeof(v));
+            n = DoubleToCText(v, scientific, out);
+        }
+        if (n == 0)
+            return E_FAIL;
+        VtBstr candidate;
+        HRESULT hr = candidate.AssignNarrow(out, CP_ACP);
+        if (FAILED(hr))
+            return hr;
+        BYTE back[kMaxTypedValueSize] = {};
+        hr = ReadCText(candidate.Get(), vt, back);
+        if (hr == E_OUTOFMEMORY)
+            return hr;
+        const size_t size = vt == VT_R4 ? sizeof(float) : sizeof(double);
+        if (hr == S_OK && std::memcmp(back, field, size) == 0) {
+            *text = candidate.Detach();
+            return S_OK;
+        }
+    }
+    return E_INVALIDARG;
 }
 
 }  // namespace
@@ -62,6 +203,8 @@ HRESULT TypedValueToTextHr(const void* data, size_t size, VARTYPE vt, BSTR* text
     VtVariant v;
     V_VT(v.Get()) = vt;
     std::memcpy(ValueField(v.Get()), data, size);
+    if (HasCText(vt))
+        return WriteCText(ValueField(v.Get()), vt, text);
     hr = VariantChangeType(v.Get(), v.Get(), 0, VT_BSTR);
     if (FAILED(hr))
         return hr;
@@ -84,6 +227,16 @@ HRESULT TextToTypedValue(const BSTR* text, void* data, size_t size, VARTYPE vt) 
     if (size > 0 && !data)
         return E_POINTER;
     const BSTR source = text ? *text : nullptr;
+    if (HasCText(vt)) {
+        BYTE field[kMaxTypedValueSize] = {};
+        hr = ReadCText(source, vt, field);
+        if (FAILED(hr))
+            return hr;  // the caller's value stays as it was
+        if (hr == S_OK) {
+            std::memcpy(data, field, size);
+            return S_OK;
+        }
+    }
     VtVariant v;
     V_VT(v.Get()) = VT_BSTR;
     V_BSTR(v.Get()) = SysAllocStringLen(source, SysStringLen(source));

@@ -3,6 +3,15 @@
 // VT_BSTR with VariantChangeType (no flags, the user's default locale), and back. A
 // VT_BSTR value is its own text.
 //
+// Doubles, floats, dates and currency values are the exception, since that text keeps
+// 15 digits and follows the locale: they are written in the C locale's form, which
+// reads back as the same bits (doubles and dates with 17 significant digits, floats
+// with 9, currency as its exact decimal; -0, infinities and NaN as "-0", "inf", "nan").
+// A NaN that carries a payload has no such text and answers E_INVALIDARG. Reading takes
+// both forms: VariantChangeType's texts read as they always did (through it, in the
+// invariant locale when they are in the C form too), except that a currency text reads
+// as the exact decimal it is.
+//
 // The types whose value owns no memory and fits the 8-byte data area are accepted, and
 // VT_BSTR; any other type answers DISP_E_BADVARTYPE, a size above 8 E_INVALIDARG.
 #pragma once

@@ -2,11 +2,15 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "atl/bstr.h"
 #include "atl/variant.h"
 #include "atl/com_ptr.h"
+#include "persist/settings_file.h"
+#include "persist/xml_chars.h"
 #include "persist/xml_persistence.h"
+#include "persist/xml_prescan.h"
 
 namespace {
 
@@ -17,36 +21,13 @@ const wchar_t kDomDocumentProgId[] = L"Msxml2.DOMDocument";
 const IID kIID_IXMLDOMDocument2 = {
     0x2933bf95, 0x7b36, 0x11d2, {0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60}};
 
-// A VT_BSTR VARIANT that borrows s: never cleared.
-VARIANT BorrowedBstr(BSTR s) {
-    VARIANT v;
-    VariantInit(&v);
-    V_VT(&v) = VT_BSTR;
-    V_BSTR(&v) = s;
-    return v;
-}
-
-// XML 1.0 section 2.3 Name, for the ASCII range; characters above it are left to the
-// DOM. Some DOMs make elements of any name, and a document holding one no longer loads.
-bool IsXmlName(BSTR name) {
-    const UINT n = SysStringLen(name);
-    if (n == 0)
-        return false;
-    for (UINT i = 0; i < n; ++i) {
-        const WCHAR c = name[i];
-        if (c >= 0x80)
-            continue;
-        const bool start =
-            (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_' || c == L':';
-        const bool inner = (c >= L'0' && c <= L'9') || c == L'-' || c == L'.';
-        if (!start && !(i > 0 && inner))
-            return false;
-    }
-    return true;
+// Some DOMs make elements of any name, and a document holding one no longer loads.
+bool IsElementName(BSTR name) {
+    return IsXmlName(reinterpret_cast<const char16_t*>(name), SysStringLen(name));
 }
 
 IXMLDOMNode* NewElement(IXMLDOMDocument* document, BSTR name) {
-    if (!IsXmlName(name))
+    if (!IsElementName(name))
         return nullptr;
     VARIANT type;
     VariantInit(&type);
@@ -69,20 +50,6 @@ IXMLDOMNode* AppendChild(IXMLDOMNode* parent, IXMLDOMNode* child) {
     return added;
 }
 
-// The key lower-cased with the thread code page's ANSI rules, as FindChildText compares.
-HRESULT LowerCased(BSTR s, VtBstr* lower) {
-    VtNarrowText narrow;
-    HRESULT hr = narrow.AssignWide(s, static_cast<int>(SysStringLen(s)), CP_THREAD_ACP);
-    if (FAILED(hr))
-        return hr;
-    std::unique_ptr<char[]> copy(new (std::nothrow) char[narrow.Length() + 1]);
-    if (!copy)
-        return E_OUTOFMEMORY;
-    std::memcpy(copy.get(), narrow.Get(), static_cast<size_t>(narrow.Length()) + 1);
-    CharLowerBuffA(copy.get(), static_cast<DWORD>(narrow.Length()));
-    return lower->AssignNarrow(copy.get(), CP_THREAD_ACP);
-}
-
 BSTR EmptyText() {
     return SysAllocString(L"");
 }
@@ -99,8 +66,8 @@ IXMLDOMDocument* CNXXMLFilePersistence::CreateDocument() {
                           document.OutVoid());
     if (FAILED(hr))
         throw CNXHRFailedException(hr);
-    // Parse before load returns; no DTD validation, nothing external fetched, no
-    // white-space-only text kept.
+    // Parse before load returns; no DTD validation, nothing external fetched. A new
+    // document keeps no white-space-only text (its template's line feeds).
     document->put_async(VARIANT_FALSE);
     document->put_validateOnParse(VARIANT_FALSE);
     document->put_resolveExternals(VARIANT_FALSE);
@@ -120,11 +87,35 @@ IXMLDOMDocument* CNXXMLFilePersistence::CreateDocument() {
 }
 
 IXMLDOMDocument* CNXXMLFilePersistence::LoadFile(BSTR path) {
+    // The file is read here and handed to MSXML as a stream: MSXML takes a path as a URL,
+    // so that "50%41off.xml" would load "50Aoff.xml".
+    HGLOBAL block = nullptr;
+    ULONG size = 0;
+    if (FAILED(ReadSettingsFile(path, &block, &size)))
+        return nullptr;
+    const BYTE* bytes = static_cast<const BYTE*>(GlobalLock(block));
+    const bool passes = bytes && PassesXmlPrescan(bytes, size);
+    GlobalUnlock(block);
+    VtComPtr<IStream> stream;
+    if (!passes || FAILED(CreateStreamOnHGlobal(block, TRUE, stream.Out()))) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    ULARGE_INTEGER length;
+    length.QuadPart = size;
+    if (FAILED(stream->SetSize(length)))
+        return nullptr;
     try {
         VtComPtr<IXMLDOMDocument> document;
         document.Attach(CreateDocument());
+        // A text is read as it was written, with its blanks.
+        document->put_preserveWhiteSpace(VARIANT_TRUE);
+        VARIANT source;
+        VariantInit(&source);
+        V_VT(&source) = VT_UNKNOWN;
+        V_UNKNOWN(&source) = stream.Get();
         VARIANT_BOOL loaded = VARIANT_FALSE;
-        if (FAILED(document->load(BorrowedBstr(path), &loaded)) || loaded != VARIANT_TRUE)
+        if (FAILED(document->load(source, &loaded)) || loaded != VARIANT_TRUE)
             return nullptr;
         // A document with a DTD is refused, whether or not the parser honoured the
         // property that prohibits one.
@@ -237,35 +228,34 @@ BSTR CNXXMLFilePersistence::ReadValue(IXMLDOMDocument* document, BSTR section, B
 }
 
 BSTR CNXXMLFilePersistence::FindChildText(IXMLDOMNodeList* children, BSTR key) {
-    VtBstr lowerKey;
-    if (FAILED(LowerCased(key, &lowerKey)))
+    std::string wanted;
+    if (FAILED(CXmlValueIndex::NameKey(key, &wanted)))
         return EmptyText();
-    if (!children)
+    if (!children || wanted.empty())
+        return children ? nullptr : EmptyText();
+    if (FAILED(children->reset()))
         return EmptyText();
-    long length = 0;
-    if (FAILED(children->get_length(&length)))
-        return EmptyText();
-    for (long i = 0; i < length; ++i) {
+    std::string nameKey;
+    for (;;) {
+        // nextNode steps through the list in constant time; get_item(i) may walk to i.
         VtComPtr<IXMLDOMNode> child;
-        if (FAILED(children->get_item(i, child.Out())))
+        const HRESULT hr = children->nextNode(child.Out());
+        if (FAILED(hr))
             return EmptyText();
-        if (!child)
-            continue;
+        if (hr != S_OK || !child)
+            return nullptr;
         VtBstr name;
-        if (FAILED(child->get_nodeName(name.Out())))
+        if (FAILED(child->get_nodeName(name.Out())) ||
+            FAILED(CXmlValueIndex::NameKey(name.Get(), &nameKey)))
             return EmptyText();
-        VtBstr lowerName;
-        if (FAILED(LowerCased(name.Get(), &lowerName)))
-            return EmptyText();
-        if (VarBstrCmp(lowerName.Get(), lowerKey.Get(), LOCALE_USER_DEFAULT, 0) != VARCMP_EQ)
+        if (nameKey != wanted)
             continue;
         VtBstr text;
         if (FAILED(child->get_text(text.Out())))
             return EmptyText();
-        if (!text.IsEmpty() && !name.IsEmpty())
+        if (!text.IsEmpty())
             return text.Detach();
     }
-    return nullptr;
 }
 
 BOOL CNXXMLFilePersistence::IsXmlFile(BSTR path) {

@@ -7,10 +7,11 @@
 #include <new>
 
 #include "atl/bstr.h"
-#include "buffers/last_error.h"
 #include "persist/base64_encoder.h"
+#include "persist/temp_file_beside.h"
 #include "persist/typed_value_text.h"
 #include "persist/value_text.h"
+#include "persist/xml_chars.h"
 #include "persist/xml_paths.h"
 
 namespace {
@@ -59,8 +60,16 @@ HRESULT CNXXMLFilePersistence::Open(int mode) {
         HRESULT hr = ToBstr(m_file.Get(), &text);
         if (FAILED(hr))
             return hr;
+        BSTR section = ParametersElementName();
+        if (!section)
+            return E_OUTOFMEMORY;
         m_document.Attach(LoadFile(text.Get()));
-        return m_document ? S_OK : E_FAIL;
+        if (!m_document)
+            return E_FAIL;
+        hr = m_values.Build(m_document.Get(), section);
+        if (FAILED(hr))
+            m_document.Reset();
+        return hr;
     }
     if (mode == kOpenedForWriting) {
         HRESULT hr = ToBstr(m_title.Get(), &text);
@@ -131,6 +140,9 @@ HRESULT CNXXMLFilePersistence::Write(const void* data, int size, const char* key
         return hr;
     if (text.IsEmpty() && !mayBeEmpty)
         return E_FAIL;
+    // MSXML would drop such a character or save a file that does not load.
+    if (!IsXmlText(reinterpret_cast<const char16_t*>(text.Get()), text.Length()))
+        return E_INVALIDARG;
     VtBstr wideKey;
     hr = ToBstr(key, &wideKey);
     if (FAILED(hr))
@@ -140,7 +152,56 @@ HRESULT CNXXMLFilePersistence::Write(const void* data, int size, const char* key
     return added ? S_OK : E_FAIL;
 }
 
-HRESULT CNXXMLFilePersistence::ReadBinary(BSTR text, void* data, int size) {
+namespace {
+
+// XML 1.0 2.3 [3] S.
+bool IsXmlBlank(WCHAR c) {
+    return c == 0x20 || c == 0x9 || c == 0xD || c == 0xA;
+}
+
+// text without the blanks around it.
+HRESULT TrimBlanks(VtBstr* text) {
+    const BSTR s = text->Get();
+    UINT first = 0;
+    UINT end = SysStringLen(s);
+    while (first < end && IsXmlBlank(s[first]))
+        ++first;
+    while (end > first && IsXmlBlank(s[end - 1]))
+        --end;
+    if (first == 0 && end == SysStringLen(s))
+        return S_OK;
+    BSTR trimmed = SysAllocStringLen(s + first, end - first);
+    if (!trimmed)
+        return E_OUTOFMEMORY;
+    text->Reset(trimmed);
+    return S_OK;
+}
+
+// The text of the first of nodes that has one (without its blanks, when trim is set);
+// *present tells whether there was a node at all.
+HRESULT FirstText(const CXmlValueIndex::Nodes* nodes, bool trim, VtBstr* text, bool* present) {
+    text->Reset();
+    *present = nodes && !nodes->empty();
+    if (!nodes)
+        return S_OK;
+    for (const VtComPtr<IXMLDOMNode>& node : *nodes) {
+        HRESULT hr = node->get_text(text->Out());
+        if (SUCCEEDED(hr) && trim)
+            hr = TrimBlanks(text);
+        if (FAILED(hr))
+            return hr;
+        if (!text->IsEmpty())
+            return S_OK;
+    }
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT CNXXMLFilePersistence::ReadBinary(BSTR text, bool present, void* data, int size) {
+    // An empty element is a block of no bytes.
+    if (SysStringLen(text) == 0)
+        return present && size == 0 ? S_OK : E_FAIL;
     VtNarrowText narrow;
     HRESULT hr = narrow.AssignWide(text, static_cast<int>(SysStringLen(text)), CP_THREAD_ACP);
     if (FAILED(hr))
@@ -167,15 +228,27 @@ HRESULT CNXXMLFilePersistence::Read(void* data, int size, const char* key, int k
     HRESULT hr = Open(kOpenedForReading);
     if (FAILED(hr))
         return hr;
-    BSTR section = ParametersElementName();
-    if (!section)
-        return E_OUTOFMEMORY;
     VtBstr wideKey;
     hr = ToBstr(key, &wideKey);
     if (FAILED(hr))
         return hr;
+    const CXmlValueIndex::Nodes* nodes = nullptr;
+    hr = m_values.Find(wideKey.Get(), &nodes);
+    if (FAILED(hr))
+        return hr;
+    // Texts are read as written. Numbers and blocks are read without the blanks around
+    // them, which a file laid out by hand may have.
+    const bool trim = kind != kValueText && !(kind == kValueTyped && vt == VT_BSTR);
     VtBstr text;
-    text.Reset(ReadValue(m_document.Get(), section, wideKey.Get()));
+    bool present = false;
+    hr = FirstText(nodes, trim, &text, &present);
+    if (hr == E_OUTOFMEMORY)
+        return hr;
+    // A DOM failure during the lookup reads as an absent key.
+    if (FAILED(hr))
+        text.Reset();
+    if (kind == kValueBinary)
+        return ReadBinary(text.Get(), present, data, size);
     if (text.IsEmpty() && kind != kValueText)
         return E_FAIL;
     switch (kind) {
@@ -186,8 +259,6 @@ HRESULT CNXXMLFilePersistence::Read(void* data, int size, const char* key, int k
         case kValueText:
             return CopyWideTextValue(static_cast<char*>(data), size, text.Get(),
                                      static_cast<int>(text.Length()));
-        case kValueBinary:
-            return ReadBinary(text.Get(), data, size);
         default:
             return S_OK;
     }
@@ -203,22 +274,29 @@ HRESULT CNXXMLFilePersistence::Commit() {
     if (directory.Length() > 0)
         CreateDirectoryPath(directory.Get());  // a level that exists already fails
 
-    // A unique file beside the target, so that the move stays within one volume.
-    char temp[MAX_PATH];
-    if (!GetTempFileNameA(directory.Length() > 0 ? directory.Get() : ".", "vts", 0, temp))
-        return HResultFromLastError();
-    VtBstr tempPath;
-    hr = ToBstr(temp, &tempPath);
-    if (SUCCEEDED(hr)) {
-        VARIANT target;
-        VariantInit(&target);
-        V_VT(&target) = VT_BSTR;
-        V_BSTR(&target) = tempPath.Get();
-        hr = m_document->save(target);
-    }
-    if (SUCCEEDED(hr) && !MoveFileExA(temp, m_file.Get(), MOVEFILE_REPLACE_EXISTING))
-        hr = HResultFromLastError();
+    // The document is saved into memory and written out by the temporary file itself,
+    // which flushes it to the disk before it replaces the target (and, unlike MSXML's
+    // save by path, takes no path as a URL).
+    VtComPtr<IStream> stream;
+    hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.Out());
     if (FAILED(hr))
-        DeleteFileA(temp);
+        return hr;
+    VARIANT destination;
+    VariantInit(&destination);
+    V_VT(&destination) = VT_UNKNOWN;
+    V_UNKNOWN(&destination) = stream.Get();
+    hr = m_document->save(destination);
+    if (FAILED(hr))
+        return hr;
+    LARGE_INTEGER zero = {};
+    hr = stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    if (FAILED(hr))
+        return hr;
+    CTempFileBeside temp;
+    hr = temp.Create(m_file.Get());
+    if (SUCCEEDED(hr))
+        hr = temp.WriteFrom(stream.Get());
+    if (SUCCEEDED(hr))
+        hr = temp.MoveOver(m_file.Get());
     return FAILED(hr) ? hr : S_OK;
 }

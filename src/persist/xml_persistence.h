@@ -4,12 +4,20 @@
 //   </doc>
 // one element per Write in write order, typed values as their text form, texts as
 // they are, binary blocks in Base64 with a line feed every 72 characters. Reads look
-// keys up, regardless of case, among the children of the first PARAMETERS element.
+// keys up, regardless of case, among the children of the first PARAMETERS element; of
+// several elements of one name, the first with text holds the value. Texts read back
+// with their blanks; a text holding a character that XML 1.0 cannot carry (most
+// control characters, U+FFFE, U+FFFF, a lone surrogate) is refused with E_INVALIDARG,
+// and a key that is no XML Name with E_FAIL.
 //
-// The file is read at the first Read. A back end used for writing builds a new
-// document; Commit saves it, through a temporary file in the same folder moved over
-// the target, so that a failed save leaves the old file whole. Documents are parsed
-// synchronously, never validated, with DTDs refused and nothing external fetched.
+// The file is read at the first Read, and its values indexed in one walk. It is read
+// from its path (which MSXML, given a path, would take as a URL) and handed to MSXML as
+// a stream; a file larger than 16 MiB, or one that fails the prescan (a tag of more
+// than 64 attributes, a DTD), is refused before it is parsed. A back end used for
+// writing builds a new document; Commit saves it, through a temporary file in the same
+// folder moved over the target, so that a failed save leaves the old file whole.
+// Documents are parsed synchronously, never validated, with DTDs refused and nothing
+// external fetched.
 #pragma once
 
 #include <msxml2.h>
@@ -17,6 +25,7 @@
 #include "atl/com_ptr.h"
 #include "atl/text.h"
 #include "persist/persistence.h"
+#include "persist/xml_value_index.h"
 
 class CNXXMLFilePersistence : public CRefCountImpl<INXPersistence> {
 public:
@@ -54,12 +63,13 @@ public:
 private:
     enum { kNotOpened = 0, kOpenedForReading = 1, kOpenedForWriting = 2 };
 
-    HRESULT ReadBinary(BSTR text, void* data, int size);
+    HRESULT ReadBinary(BSTR text, bool present, void* data, int size);
     HRESULT MakeBinaryText(const void* data, int size, VtWideText* text);
 
     VtNarrowText m_file;
     VtNarrowText m_title;
     VtComPtr<IXMLDOMDocument> m_document;
+    CXmlValueIndex m_values;
     int m_nOpenMode = kNotOpened;
 };
 

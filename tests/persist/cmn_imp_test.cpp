@@ -174,6 +174,28 @@ TEST_F(CommonTest, ObjectWithSettings) {
     EXPECT_EQ(iniSettings.count, 12);
     EXPECT_STREQ(iniSettings.name, "from ini");
 
+    // A file name with a '%' in it: the XML file is found as XML, not read as INI.
+    CTestSettings percentSettings;
+    percentSettings.Fill();
+    CTestCommon percent(nullptr, &percentSettings);
+    const std::string percentPath = FreshPath("50%41off.xml");
+    VtBstr percentWide;
+    percentWide.AssignNarrow(percentPath.c_str(), CP_ACP);
+    ASSERT_EQ(percent.SaveToFile(percentWide.Get()), S_OK);
+    percentSettings = CTestSettings();
+    ASSERT_EQ(percent.LoadFromFile(percentWide.Get()), S_OK);
+    EXPECT_TRUE(percentSettings.SameSettings(expected));
+
+    // A settings file beyond the size limit is refused, not read as an empty INI file.
+    const std::string bigPath = FreshPath("big.ini");
+    WriteText(bigPath, "[Test Filter]\nCount=12\n" + std::string(16 * 1024 * 1024, ';'));
+    VtBstr bigWide;
+    bigWide.AssignNarrow(bigPath.c_str(), CP_ACP);
+    std::strcpy(iniSettings.name, "kept");
+    EXPECT_EQ(ini.LoadFromFile(bigWide.Get()), HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
+    EXPECT_STREQ(iniSettings.name, "kept");
+    DeleteFileA(bigPath.c_str());
+
     // A failing filter name ends the save and the load before any storage is touched.
     ini.nameFails = true;
     EXPECT_EQ(ini.SaveToFile(iniWide.Get()), E_ACCESSDENIED);

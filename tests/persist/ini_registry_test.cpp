@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "atl/bstr.h"
 #include "persist/ini_persistence.h"
 #include "persist/reg_persistence.h"
 #include "persist/reg_values.h"
@@ -93,6 +94,103 @@ TEST(IniBackend, FirstWriteReplacesTheSection) {
     const std::string text = FileText(path);
     EXPECT_EQ(text.find("Old"), std::string::npos);
     EXPECT_NE(text.find("E="), std::string::npos);
+}
+
+// Keys, sections and values that would make lines of their own are refused, and the
+// file holds nothing of them. A refused key or section changes nothing; a refused value
+// comes after the first Write's clearing of the section, as every failing value does.
+TEST(IniBackend, NothingInjectsALine) {
+    struct Case {
+        const char* name;
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Case kCases[] = {
+        {"'=' in the key", "S", "a=b", "1"},
+        {"a section in the key", "S", "[x]", "1"},
+        {"a section after blanks in the key", "S", "  [x", "1"},
+        {"CR LF in the key", "S", "k\r\nGain=999", "1"},
+        {"LF in the key", "S", "k\nGain=999", "1"},
+        {"CR in the key", "S", "k\rGain=999", "1"},
+        {"CR LF in the section", "S\r\nGain=999", "k", "1"},
+        {"LF in the section", "S\n[T]", "k", "1"},
+        {"CR LF in the value", "S", "k", "x\r\nGain=999"},
+        {"LF in the value", "S", "k", "x\nGain=999"},
+        {"CR in the value", "S", "k", "x\r"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = FreshPath("inject.ini");
+        WriteText(path, "[S]\nGain=1\n");
+        {
+            Ref<CNXIniFilePersistence> ini;
+            ASSERT_EQ(ini->Init(path.c_str(), c.section), S_OK);
+            EXPECT_EQ(ini->Write(c.value, 0, c.key, kValueText, VT_EMPTY), E_INVALIDARG);
+            // A typed value's text goes the same way.
+            VtBstr text;
+            text.AssignNarrow(c.value, CP_ACP);
+            BSTR s = text.Get();
+            EXPECT_EQ(ini->Write(&s, sizeof(s), c.key, kValueTyped, VT_BSTR), E_INVALIDARG);
+        }
+        const bool valueCase = std::strcmp(c.key, "k") == 0 && std::strcmp(c.section, "S") == 0;
+        char value[16];
+        GetPrivateProfileStringA("S", "Gain", "none", value, sizeof(value), path.c_str());
+        EXPECT_STREQ(value, valueCase ? "none" : "1");
+        EXPECT_EQ(GetPrivateProfileStringA("S", "z", "none", value, sizeof(value), path.c_str()),
+                  4u);
+        EXPECT_EQ(GetPrivateProfileStringA("T", "k", "none", value, sizeof(value), path.c_str()),
+                  4u);
+        EXPECT_EQ(GetPrivateProfileStringA("x", "k", "none", value, sizeof(value), path.c_str()),
+                  4u);
+    }
+}
+
+// Values read back as written: blanks and quotes at either end, '=' and brackets.
+TEST(IniBackend, ValuesReadBackAsWritten) {
+    const char* const kValues[] = {" lead",         "trail ", "  ",        "\"q\"",     "'q'",
+                                   "\"q",           "q\"",    "\"",        "'",         "\"\"",
+                                   "\"a\" b \"c\"", "\ttab",  "x\x0B",     "\x0Cx",     "a=b",
+                                   "[s]",           "x ;c",   "\xA0x\xA0", "\xE9t\xE9", ""};
+    const std::string path = FreshPath("values.ini");
+    {
+        Ref<CNXIniFilePersistence> ini;
+        ASSERT_EQ(ini->Init(path.c_str(), "S"), S_OK);
+        int i = 0;
+        for (const char* value : kValues) {
+            const std::string key = "k" + std::to_string(i++);
+            EXPECT_EQ(ini->Write(value, 0, key.c_str(), kValueText, VT_EMPTY), S_OK);
+        }
+    }
+    Ref<CNXIniFilePersistence> ini;
+    ASSERT_EQ(ini->Init(path.c_str(), "S"), S_OK);
+    int i = 0;
+    for (const char* value : kValues) {
+        SCOPED_TRACE(testing::PrintToString(value));
+        const std::string key = "k" + std::to_string(i++);
+        char back[32] = {};
+        EXPECT_EQ(ini->Read(back, sizeof(back), key.c_str(), kValueText, VT_EMPTY), S_OK);
+        EXPECT_EQ(std::string(back), value);
+    }
+    // A value that needs no quotes is written as it is.
+    EXPECT_NE(FileText(path).find("k14=a=b"), std::string::npos);
+}
+
+// Files written before: a value in quotes reads without them, blanks around a value are
+// not part of it, as the profile functions have always read them.
+TEST(IniBackend, OldFilesReadAsBefore) {
+    const std::string path = FreshPath("old.ini");
+    WriteText(path, "[S]\nq=\"quoted\"\ns=  spaced  \nn=  7\n");
+    Ref<CNXIniFilePersistence> ini;
+    ASSERT_EQ(ini->Init(path.c_str(), "S"), S_OK);
+    char text[16];
+    EXPECT_EQ(ini->Read(text, sizeof(text), "q", kValueText, VT_EMPTY), S_OK);
+    EXPECT_STREQ(text, "quoted");
+    EXPECT_EQ(ini->Read(text, sizeof(text), "s", kValueText, VT_EMPTY), S_OK);
+    EXPECT_STREQ(text, "spaced");
+    LONG n = 0;
+    EXPECT_EQ(ini->Read(&n, 4, "n", kValueTyped, VT_I4), S_OK);
+    EXPECT_EQ(n, 7);
 }
 
 class RegistryBackend : public ::testing::Test {

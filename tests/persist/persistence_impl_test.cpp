@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <msxml2.h>
 
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "atl/com_ptr.h"
+#include "common/import_patch.h"
 #include "persist/persistence_impl.h"
 #include "persist/stream_persistence.h"
 #include "settings_object.h"
@@ -329,6 +331,96 @@ TEST_F(PersistenceTest, FailedSavesKeepTheOldFile) {
     CTestSettings loaded(0);
     ASSERT_EQ(front.LoadFromIniFile(ini.c_str(), "Vorn", &loaded), S_OK);
     EXPECT_EQ(loaded.count, -123456);
+}
+
+// What reached the file functions: the files flushed, and the files moved with the
+// flushes that came before each move.
+struct FileCalls {
+    std::vector<std::string> flushed;
+    std::vector<std::pair<std::string, bool>> moves;  // source's name, flushed before
+};
+FileCalls g_fileCalls;
+buffers_test::ImportPatch* g_flushPatch = nullptr;
+buffers_test::ImportPatch* g_movePatch = nullptr;
+
+std::string BaseName(const std::string& path) {
+    std::string name = path.substr(path.find_last_of("\\/") + 1);
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+BOOL WINAPI RecordingFlush(HANDLE file) {
+    char path[MAX_PATH] = {};
+    if (GetFinalPathNameByHandleA(file, path, MAX_PATH, 0) > 0)
+        g_fileCalls.flushed.push_back(BaseName(path));
+    auto original = reinterpret_cast<BOOL(WINAPI*)(HANDLE)>(g_flushPatch->original());
+    return original(file);
+}
+
+BOOL WINAPI RecordingMove(const char* from, const char* to, DWORD flags) {
+    const std::string name = BaseName(from);
+    bool flushed = false;
+    for (const std::string& f : g_fileCalls.flushed)
+        flushed = flushed || f == name;
+    g_fileCalls.moves.push_back({name, flushed});
+    auto original =
+        reinterpret_cast<BOOL(WINAPI*)(const char*, const char*, DWORD)>(g_movePatch->original());
+    return original(from, to, flags);
+}
+
+// Every file save writes a temporary file, which reaches the disk before it replaces
+// the target; a read-only target is refused and kept, as Windows' MoveFileEx refuses to
+// replace it.
+TEST_F(PersistenceTest, TemporaryFilesReachTheDiskBeforeTheyReplaceTheTarget) {
+    const std::string bin = FreshPath("flushed.bin");
+    const std::string ini = FreshPath("flushed.ini");
+    const std::string xml = FreshPath("flushed.xml");
+    struct Case {
+        const char* name;
+        std::function<HRESULT(CTestSettings*)> save;
+        std::string path;
+    };
+    const Case kCases[] = {
+        {"binary file",
+         [&](CTestSettings* o) { return front.SaveToBinaryFile(Wide(bin).c_str(), o); }, bin},
+        {"INI section",
+         [&](CTestSettings* o) { return front.SaveToIniFile(ini.c_str(), "Vorn", o); }, ini},
+        {"XML file", [&](CTestSettings* o) { return front.SaveToXmlFile(xml.c_str(), "Vorn", o); },
+         xml},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const bool isIni = std::strcmp(c.name, "INI section") == 0;
+        CTestSettings o(isIni ? 0 : 100);
+        o.Fill();
+        g_fileCalls = FileCalls();
+        {
+            buffers_test::ImportPatch flush("kernel32.dll", "FlushFileBuffers",
+                                            reinterpret_cast<void*>(&RecordingFlush));
+            buffers_test::ImportPatch move("kernel32.dll", "MoveFileExA",
+                                           reinterpret_cast<void*>(&RecordingMove));
+            ASSERT_TRUE(flush.ok());
+            ASSERT_TRUE(move.ok());
+            g_flushPatch = &flush;
+            g_movePatch = &move;
+            EXPECT_EQ(c.save(&o), S_OK);
+            g_flushPatch = nullptr;
+            g_movePatch = nullptr;
+        }
+        ASSERT_EQ(g_fileCalls.moves.size(), 1u);
+        EXPECT_EQ(g_fileCalls.moves[0].first.substr(0, 3), "vts");
+        EXPECT_TRUE(g_fileCalls.moves[0].second);
+
+        // Read-only: refused, the file as it was.
+        WriteText(c.path, "old");
+        ASSERT_TRUE(SetFileAttributesA(c.path.c_str(), FILE_ATTRIBUTE_READONLY));
+        EXPECT_EQ(c.save(&o), E_ACCESSDENIED);
+        EXPECT_EQ(FileText(c.path), "old");
+        EXPECT_NE(GetFileAttributesA(c.path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+        SetFileAttributesA(c.path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(c.path.c_str());
+    }
 }
 
 TEST_F(PersistenceTest, BinaryFiles) {

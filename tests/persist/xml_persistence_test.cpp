@@ -183,6 +183,58 @@ TEST_F(XmlTest, LookupsAndKinds) {
     EXPECT_EQ(x->Write(&n, 4, "New", kValueTyped, VT_I4), E_FAIL);
 }
 
+// A key finds the first element whose name equals it, both lower-cased in the thread's
+// code page, under VarBstrCmp in the user's default locale; the expected element comes
+// from oleaut32's VarBstrCmp on names lower-cased by hand.
+TEST_F(XmlTest, KeysCompareAsVarBstrCmp) {
+    const std::string path = FreshPath("compare.xml");
+    // UTF-8: C3 9F sharp s, C3 84 A with diaeresis.
+    WriteText(path,
+              "<?xml version='1.0'?><doc><PARAMETERS><coop>1</coop><Strasse>2</Strasse>"
+              "<Stra\xC3\x9F"
+              "e>3</Stra\xC3\x9F"
+              "e><\xC3\x84rger>4</\xC3\x84rger>"
+              "<x1>5</x1></PARAMETERS></doc>");
+    const wchar_t* const kLowerNames[] = {L"coop", L"strasse", L"stra\u00DFe", L"\u00E4rger",
+                                          L"x1"};
+    struct Case {
+        const char* key;  // code page 1252
+        const wchar_t* lower;
+    };
+    const Case kCases[] = {
+        {"COOP", L"coop"},
+        {"co\xADop", L"co\u00ADop"},  // a soft hyphen
+        {"STRASSE", L"strasse"},
+        {"STRA\xDF"
+         "E",
+         L"stra\u00DFe"},
+        {"\xC4RGER", L"\u00E4rger"},
+        {"x1", L"x1"},
+        {"x2", L"x2"},
+    };
+    Xml x(path);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.key);
+        LONG expected = -1;
+        for (size_t i = 0; i < 5 && expected < 0; ++i) {
+            VtBstr a;
+            VtBstr b;
+            a.AssignWide(c.lower);
+            b.AssignWide(kLowerNames[i]);
+            if (VarBstrCmp(a.Get(), b.Get(), LOCALE_USER_DEFAULT, 0) == VARCMP_EQ)
+                expected = static_cast<LONG>(i) + 1;
+        }
+        LONG n = -1;
+        const HRESULT hr = x->Read(&n, 4, c.key, kValueTyped, VT_I4);
+        if (expected < 0) {
+            EXPECT_EQ(hr, E_FAIL);
+        } else {
+            EXPECT_EQ(hr, S_OK);
+            EXPECT_EQ(n, expected);
+        }
+    }
+}
+
 TEST_F(XmlTest, WritesAndModes) {
     const std::string path = FreshPath("writes.xml");
     {
@@ -209,8 +261,12 @@ TEST_F(XmlTest, WritesAndModes) {
     EXPECT_STREQ(text, "first");
     EXPECT_EQ(r->Read(text, sizeof(text), "e", kValueText, VT_EMPTY), S_OK);
     EXPECT_STREQ(text, "");
+    // The empty element of a block of no bytes reads back as that block; an absent key
+    // does not.
     BYTE none[1];
-    EXPECT_EQ(r->Read(none, 0, "z", kValueBinary, VT_EMPTY), E_FAIL);
+    EXPECT_EQ(r->Read(none, 0, "z", kValueBinary, VT_EMPTY), S_OK);
+    EXPECT_EQ(r->Read(none, 0, "Absent", kValueBinary, VT_EMPTY), E_FAIL);
+    EXPECT_EQ(r->Read(none, 1, "z", kValueBinary, VT_EMPTY), E_FAIL);
     VtComPtr<IXMLDOMDocument> doc = LoadWithMsxml(path);
     VtComPtr<IXMLDOMElement> root;
     doc->get_documentElement(root.Out());
@@ -223,6 +279,136 @@ TEST_F(XmlTest, WritesAndModes) {
         values[0].first + values[1].first + values[2].first + values[3].first + values[4].first,
         "assez");
     EXPECT_EQ(values[0].second, "1");
+}
+
+// Keys are element names: one that is no XML 1.0 Name is refused, and the file keeps
+// loading with every other value; names beyond ASCII that are Names round-trip.
+TEST_F(XmlTest, KeysMustBeXmlNames) {
+    // In the tests' code page 1252: B5 micro sign, B0 degree sign, D7 multiplication
+    // sign, A0 no-break space, BF inverted question mark; F6 DF C0 letters.
+    const char* const kRefused[] = {"Delay_\xB5s",
+                                    "a\xB0",
+                                    "a\xD7",
+                                    "a\xA0"
+                                    "b",
+                                    "\xBF"
+                                    "a",
+                                    "9a",
+                                    "a b",
+                                    ""};
+    const char kLetters[] = "Gr\xF6\xDF\xC0";
+    for (const char* key : kRefused) {
+        SCOPED_TRACE(key);
+        const std::string path = FreshPath("names.xml");
+        const LONG one = 1;
+        const LONG two = 2;
+        {
+            Xml x(path);
+            ASSERT_EQ(x->Write(&one, 4, "Other", kValueTyped, VT_I4), S_OK);
+            EXPECT_EQ(x->Write(&two, 4, key, kValueTyped, VT_I4), E_FAIL);
+            ASSERT_EQ(x->Write(&two, 4, kLetters, kValueTyped, VT_I4), S_OK);
+            ASSERT_EQ(x->Commit(), S_OK);
+        }
+        Xml r(path);
+        LONG n = 0;
+        EXPECT_EQ(r->Read(&n, 4, "Other", kValueTyped, VT_I4), S_OK);
+        EXPECT_EQ(n, 1);
+        EXPECT_EQ(r->Read(&n, 4, kLetters, kValueTyped, VT_I4), S_OK);
+        EXPECT_EQ(n, 2);
+    }
+}
+
+// Texts read back as written, blanks and line ends included.
+TEST_F(XmlTest, TextsKeepTheirBlanks) {
+    const std::string path = FreshPath("blanks.xml");
+    const char* const kTexts[] = {"  a b  ", "   ", "\ta\n", "a\r\nb", "a\rb", "\n", "x"};
+    BSTR wide = SysAllocString(L"  wide  ");
+    {
+        Xml x(path);
+        int i = 0;
+        for (const char* text : kTexts) {
+            const std::string key = "t" + std::to_string(i++);
+            ASSERT_EQ(x->Write(text, 0, key.c_str(), kValueText, VT_EMPTY), S_OK);
+        }
+        ASSERT_EQ(x->Write(&wide, sizeof(wide), "w", kValueTyped, VT_BSTR), S_OK);
+        ASSERT_EQ(x->Commit(), S_OK);
+    }
+    SysFreeString(wide);
+    Xml r(path);
+    int i = 0;
+    for (const char* text : kTexts) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        const std::string key = "t" + std::to_string(i++);
+        char back[16] = {};
+        EXPECT_EQ(r->Read(back, sizeof(back), key.c_str(), kValueText, VT_EMPTY), S_OK);
+        EXPECT_EQ(std::string(back), text);
+    }
+    BSTR back = nullptr;
+    ASSERT_EQ(r->Read(&back, sizeof(back), "w", kValueTyped, VT_BSTR), S_OK);
+    EXPECT_EQ(std::wstring(back), L"  wide  ");
+    SysFreeString(back);
+}
+
+// A character that XML 1.0 cannot carry fails the Write, which adds nothing; the file
+// still holds every other value.
+TEST_F(XmlTest, TextsXmlCannotCarryAreRefused) {
+    const std::string path = FreshPath("chars.xml");
+    const char* const kTexts[] = {"x\x01y", "x\x0By", "x\x0Cy", "x\x1Fy", "\x7F"};
+    const wchar_t* const kWide[] = {L"x\xFFFEy", L"x\xFFFF", L"x\xD800y", L"\xDC00"};
+    {
+        Xml x(path);
+        ASSERT_EQ(x->Write("before", 0, "s", kValueText, VT_EMPTY), S_OK);
+        for (const char* text : kTexts) {
+            SCOPED_TRACE(testing::PrintToString(text));
+            const HRESULT hr = x->Write(text, 0, "bad", kValueText, VT_EMPTY);
+            // DEL is an XML character.
+            EXPECT_EQ(hr, text[0] == '\x7F' ? S_OK : E_INVALIDARG);
+        }
+        for (const wchar_t* text : kWide) {
+            BSTR s = SysAllocString(text);
+            EXPECT_EQ(x->Write(&s, sizeof(s), "bad", kValueTyped, VT_BSTR), E_INVALIDARG);
+            SysFreeString(s);
+        }
+        ASSERT_EQ(x->Write("after", 0, "s", kValueText, VT_EMPTY), S_OK);
+        ASSERT_EQ(x->Commit(), S_OK);
+    }
+    VtComPtr<IXMLDOMDocument> doc = LoadWithMsxml(path);
+    VtComPtr<IXMLDOMElement> root;
+    doc->get_documentElement(root.Out());
+    ASSERT_TRUE(root);
+    VtComPtr<IXMLDOMNode> section;
+    root->get_firstChild(section.Out());
+    const auto values = Children(section.Get());
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0].second, "before");
+    EXPECT_EQ(values[1].first, "bad");
+    EXPECT_EQ(values[1].second, "\x7F");
+    EXPECT_EQ(values[2].second, "after");
+}
+
+// Typed values and blocks are read without the blanks around them, as files written or
+// edited by hand always were: a blank element is passed over.
+TEST_F(XmlTest, TypedValuesAndBlocksReadWithoutBlanks) {
+    const std::string path = FreshPath("edited.xml");
+    WriteText(path,
+              "<?xml version='1.0'?>\n<doc title='x'>\n  <PARAMETERS>\n"
+              "    <Count>\n      42\n    </Count>\n"
+              "    <Gain>   </Gain>\n    <Gain>\t2.5 </Gain>\n"
+              "    <Blob>\n      AAEC\n    </Blob>\n"
+              "    <None>  </None>\n"
+              "  </PARAMETERS>\n</doc>\n");
+    Xml x(path);
+    LONG n = 0;
+    EXPECT_EQ(x->Read(&n, 4, "Count", kValueTyped, VT_I4), S_OK);
+    EXPECT_EQ(n, 42);
+    double d = 0;
+    EXPECT_EQ(x->Read(&d, 8, "Gain", kValueTyped, VT_R8), S_OK);
+    EXPECT_EQ(d, 2.5);
+    BYTE block[3] = {};
+    EXPECT_EQ(x->Read(block, 3, "Blob", kValueBinary, VT_EMPTY), S_OK);
+    EXPECT_EQ(block[2], 2);
+    EXPECT_EQ(x->Read(block, 0, "None", kValueBinary, VT_EMPTY), S_OK);
+    EXPECT_EQ(x->Read(&n, 4, "None", kValueTyped, VT_I4), E_FAIL);
 }
 
 TEST_F(XmlTest, BlobSizesRoundTrip) {
@@ -301,6 +487,78 @@ TEST_F(XmlTest, BadFilesAreRefused) {
     EXPECT_EQ(x->Read(&n, 4, "a", kValueTyped, VT_I4), E_FAIL);
     EXPECT_EQ(x->Read(text, 4, "a", kValueText, VT_EMPTY), S_OK);
     EXPECT_STREQ(text, "");
+}
+
+// The file is opened by its path, which is no URL: a '%' in it is a '%'.
+TEST_F(XmlTest, PathsWithPercentSigns) {
+    const std::string folder = FreshPath("d%41ir");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (const std::string& path : {FreshPath("50%41off.xml"), folder + "\\50%41off.xml"}) {
+        SCOPED_TRACE(path);
+        DeleteFileA(path.c_str());
+        CTestSettings saved;
+        saved.Fill();
+        CNXPersistenceImpl front;
+        ASSERT_EQ(front.SaveToXmlFile(path.c_str(), "T", &saved), S_OK);
+        EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+        VtBstr wide;
+        wide.AssignNarrow(path.c_str(), CP_ACP);
+        EXPECT_TRUE(CNXXMLFilePersistence::IsXmlFile(wide.Get()));
+        CTestSettings loaded;
+        ASSERT_EQ(front.LoadFromXmlFile(path.c_str(), "T", &loaded), S_OK);
+        EXPECT_TRUE(loaded.SameSettings(saved));
+        DeleteFileA(path.c_str());
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+// What would cost the parser time out of proportion is refused before it parses: a
+// file larger than 16 MiB, a tag of more than 64 attributes.
+TEST_F(XmlTest, FilesBeyondTheLimitsAreRefused) {
+    const size_t kLimit = 16 * 1024 * 1024;
+    // A settings file of n bytes, made up to its length with short comments (a parser
+    // may limit the length of one node).
+    auto fileOf = [](size_t n) {
+        const std::string tail = "</doc>";
+        const std::string comment = "<!-- padding -->\n";
+        std::string xml = "<?xml version='1.0'?><doc title='T'><PARAMETERS><a>1</a></PARAMETERS>";
+        while (xml.size() + comment.size() + tail.size() <= n)
+            xml += comment;
+        xml.append(n - xml.size() - tail.size(), ' ');
+        return xml + tail;
+    };
+    // The root element with n attributes, its title included.
+    auto attributes = [](int n) {
+        std::string tag = "<?xml version='1.0'?><doc title='T'";
+        for (int i = 1; i < n; ++i)
+            tag += " a" + std::to_string(i) + "='1'";
+        return tag + "><PARAMETERS><a>1</a></PARAMETERS></doc>";
+    };
+    struct Case {
+        const char* name;
+        std::string xml;
+        bool loads;
+    };
+    const Case kCases[] = {
+        {"16 MiB", fileOf(kLimit), true},
+        {"16 MiB and a byte", fileOf(kLimit + 1), false},
+        {"64 attributes", attributes(64), true},
+        {"65 attributes", attributes(65), false},
+        {"200,000 attributes", attributes(200000), false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = FreshPath("limits.xml");
+        WriteText(path, c.xml);
+        ASSERT_EQ(persist_test::FileBytes(path).size(), c.xml.size());
+        VtBstr wide;
+        wide.AssignNarrow(path.c_str(), CP_ACP);
+        EXPECT_EQ(CNXXMLFilePersistence::IsXmlFile(wide.Get()), c.loads ? TRUE : FALSE);
+        Xml x(path);
+        LONG n = 0;
+        EXPECT_EQ(x->Read(&n, 4, "a", kValueTyped, VT_I4), c.loads ? S_OK : E_FAIL);
+    }
+    DeleteFileA(FreshPath("limits.xml").c_str());
 }
 
 TEST_F(XmlTest, FoldersAndUntouchedFiles) {
