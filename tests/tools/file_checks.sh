@@ -50,3 +50,17 @@ while at < len(b):
     at, n = at + 24 + size, n + 1
 sys.exit(1) if index >= n else open(sys.argv[4], "wb").write(out)' "$@"
 }
+
+# The NAL units of an Annex B stream or a sample file, one line of hex each.
+nal_units() { python3 "$(dirname "${BASH_SOURCE[0]}")/nal_units.py" "$1"; }
+# Those of the unspecified types 48 to 63 alone: header byte 0x60 to 0x7F.
+unspecified_units_of() { nal_units "$1" | grep -E '^[67]'; }
+# Two files hold the same units in the same samples.
+same_units() { [ "$(nal_units "$1")" = "$(nal_units "$2")" ]; }
+# An Annex B stream made from unspecified_units: the clip's 53 units of the unspecified
+# types unchanged and in order, and its pictures. Needs same_pictures and $data.
+keeps_unspecified_units() {  # Annex B file
+    local clip="$data/clips/unspecified_units.h265"
+    [ "$(unspecified_units_of "$1")" = "$(unspecified_units_of "$clip")" ] &&
+        [ "$(unspecified_units_of "$1" | wc -l)" -eq 53 ] && same_pictures "$1" unspecified_units
+}

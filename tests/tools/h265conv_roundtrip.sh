@@ -73,6 +73,18 @@ if ! command -v ffmpeg >/dev/null; then
     exit 1
 fi
 
+# Units of the unspecified types (62 and 63 behind every picture's slices, 48 in front
+# of some pictures) stay in the samples where ffmpeg's MP4 muxer puts them, and the way
+# back, from our samples and from ffmpeg's, gives the stream's units of those types
+# unchanged and its pictures.
+unspecified_units_kept() {
+    local clip="$data/clips/unspecified_units" lp="$tmp/unspec.h265s" ab="$tmp/unspec.h265"
+    "$conv" to-lp "$clip.h265" "$lp" --chunk random:4 && same_units "$lp" "$clip.hev1.h265s" &&
+        "$conv" to-annexb "$lp" "$ab" && keeps_unspecified_units "$ab" &&
+        "$conv" to-annexb "$clip.hev1.h265s" "$ab" && keeps_unspecified_units "$ab"
+}
+check "units of unspecified types are kept both ways" unspecified_units_kept
+
 for clip in $(cat "$data/clips/MANIFEST"); do
     for plan in 65536 1 7 random:1 random:2; do
         check "$clip round trip in pieces $plan" round_trip "$clip" "$plan"
@@ -82,6 +94,7 @@ for clip in $(cat "$data/clips/MANIFEST"); do
         check "$clip ffmpeg $fourcc samples to Annex B" from_ffmpeg "$clip" "$fourcc"
     done
 done
+
 
 head -c 4000 /dev/urandom >"$tmp/noise.h265"
 printf 'H265SMP1hev1\0\0\0\5abc' >"$tmp/short.h265s"

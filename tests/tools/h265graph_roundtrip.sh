@@ -105,6 +105,17 @@ if [ $probe_status -ne 0 ]; then
     exit 1
 fi
 
+# Units of the unspecified types stay in the samples where ffmpeg's MP4 muxer puts
+# them, through the filter in the graph, and come back unchanged with the pictures.
+unspecified_units_through_the_graph() {
+    local clip="$data/clips/unspecified_units" lp="$tmp/unspec.h265s" ab="$tmp/unspec.h265"
+    graph "$clip.h265" "$lp" --to hev1 --chunk random:4 >/dev/null &&
+        same_units "$lp" "$clip.hev1.h265s" &&
+        graph "$lp" "$ab" --to h265 >/dev/null && keeps_unspecified_units "$ab" &&
+        graph "$clip.hvc1.h265s" "$ab" --to h265 >/dev/null && keeps_unspecified_units "$ab"
+}
+check "units of unspecified types are kept both ways" unspecified_units_through_the_graph
+
 # main_idr's second keyframe sample (8, an IDR picture that the next 7 pictures refer to)
 # with a broken tail: a slice whose length (9) runs past the sample. The filter delivers
 # the sample's whole units and tells the source S_OK, so the graph runs to its end and
