@@ -51,6 +51,7 @@ int32_t CH265NaluToBoxTranscoder::Init(IMultiplexer* sink, REFERENCE_TIME durati
     m_Picture.SetSink(sink);
     m_Pending.SetSink(sink);
     m_Clock.SetDuration(duration);
+    m_nOversizeDrops = 0;
     return kTranscodeDone;
 }
 
@@ -284,6 +285,7 @@ void CH265NaluToBoxTranscoder::CommitUnit(cH265BoxBuffer* unit) {
     }
     if (!Fits(m_Pending, unit->Size())) {
         m_Pending.Reset();
+        ++m_nOversizeDrops;
     }
     unit->MoveTo(&m_Pending);
 }
@@ -328,11 +330,14 @@ void CH265NaluToBoxTranscoder::AppendToTarget(const BYTE* data, int64_t count) {
         DropPicture();
     } else {
         m_pTarget->Reset();
+        ++m_nOversizeDrops;
     }
     m_pTarget = nullptr;
 }
 
 void CH265NaluToBoxTranscoder::DropPicture() {
+    if (!m_bDroppingPicture)
+        ++m_nOversizeDrops;
     m_Picture.Reset();
     m_bDroppingPicture = true;
     if (m_pTarget == &m_Picture) {

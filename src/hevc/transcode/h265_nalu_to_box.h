@@ -37,6 +37,8 @@ public:
     // picture, and seeks the next start code. Keeps the parameter sets and the duration.
     void Reset() override;
     void OnSyncPoint() override {}
+    // Pictures and units dropped since Init for being larger than kMaxPictureBytes.
+    uint32_t OversizeDrops() const { return m_nOversizeDrops; }
 
 private:
     enum State : int32_t { kSeek = 1, kNalHeader = 2, kSlicePrefix = 3, kCopy = 4 };
@@ -70,4 +72,5 @@ private:
     cPictureBuffer m_Pending;  // finished units waiting for the next slice; no properties
     CFrameClock m_Clock;
     bool m_bDroppingPicture = false;  // the picture went over kMaxPictureBytes
+    uint32_t m_nOversizeDrops = 0;
 };

@@ -420,7 +420,7 @@ TEST(NaluToBox, ResetInEveryState) {
 }
 
 // A picture larger than kMaxPictureBytes is dropped, and the units that came with it;
-// the transcoder picks up again at the next first slice.
+// the transcoder picks up again at the next first slice, and counts the loss.
 TEST(NaluToBox, OversizedPictureIsDroppedAndTheNextOneComesOut) {
     RecordingSink sink;
     Owned<CH265NaluToBoxTranscoder> t;
@@ -439,6 +439,29 @@ TEST(NaluToBox, OversizedPictureIsDroppedAndTheNextOneComesOut) {
     t->EndOfStream();
     ASSERT_EQ(sink.packets.size(), 1u);
     EXPECT_EQ(sink.packets[0], Picture(LengthPrefixed({kAud, kTrailP, kSuffixSei}), 2, 1));
+    // Counted once, however many of its units went with it, so that a caller can say so.
+    EXPECT_EQ(t->OversizeDrops(), 1u);
+}
+
+// A non-VCL unit larger than kMaxPictureBytes is dropped alone, and counted.
+TEST(NaluToBox, OversizedUnitIsDroppedAndCounted) {
+    RecordingSink sink;
+    Owned<CH265NaluToBoxTranscoder> t;
+    t->Init(&sink, 400000);
+    auto feed = [&](const Bytes& b) {
+        cMediaSampleContainer props;
+        t->Transcode(b.data(), b.data() + b.size(), &props);
+    };
+    feed(AnnexB({kIdrI, kPrefixSei}));
+    const Bytes payload(size_t{64} << 20, 0xFF);
+    for (int i = 0; i < 4; ++i)
+        feed(payload);
+    feed(AnnexB({kTrailP}));
+    t->EndOfStream();
+    ASSERT_EQ(sink.packets.size(), 2u);
+    EXPECT_EQ(sink.packets[0], Picture(LengthPrefixed({kIdrI}), 1, 0));
+    EXPECT_EQ(sink.packets[1], Picture(LengthPrefixed({kTrailP}), 2, 1));
+    EXPECT_EQ(t->OversizeDrops(), 1u);
 }
 
 // Allocation failures are injected below the buffers: bytes are lost, but every sample
