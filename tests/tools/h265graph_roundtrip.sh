@@ -130,10 +130,15 @@ malformed() {  # input, samples in all
 }
 check "a keyframe sample's broken tail fails" malformed "$tmp/tail.h265s" 24
 check "a sample of stray bytes fails" malformed "$tmp/stray.h265s" 25
+# The far ends of the FIFOs give up after a while, so that a harness that never opens
+# its end fails the check instead of stalling the run.
+fifo_wait=60
 broken_tail_to_a_pipe() {
-    mkfifo "$tmp/tail.fifo" && { cat "$tmp/tail.fifo" >"$tmp/tail.h265" & } &&
-        ! graph "$tmp/tail.h265s" "$tmp/tail.fifo" --to h265 >/dev/null 2>&1 &&
-        wait && same_pictures "$tmp/tail.h265" main_idr
+    mkfifo "$tmp/tail.fifo" || return 1
+    timeout $fifo_wait cat "$tmp/tail.fifo" >"$tmp/tail.h265" &
+    local reader=$!
+    ! graph "$tmp/tail.h265s" "$tmp/tail.fifo" --to h265 >/dev/null 2>&1 &&
+        wait $reader && same_pictures "$tmp/tail.h265" main_idr
 }
 check "a keyframe sample's broken tail to a pipe" broken_tail_to_a_pipe
 
@@ -160,8 +165,14 @@ from_stdin() {
 }
 check "Annex B from /dev/stdin" from_stdin
 from_fifo() {  # input, target, output
-    rm -f "$tmp/in.fifo" && mkfifo "$tmp/in.fifo" && { cat "$1" >"$tmp/in.fifo" & } &&
-        graph "$tmp/in.fifo" "$3" --to "$2" >/dev/null
+    rm -f "$tmp/in.fifo" && mkfifo "$tmp/in.fifo" || return 1
+    timeout $fifo_wait bash -c 'cat "$1" >"$2"' feed "$1" "$tmp/in.fifo" &
+    local feeder=$! status
+    graph "$tmp/in.fifo" "$3" --to "$2" >/dev/null
+    status=$?
+    kill $feeder 2>/dev/null
+    wait $feeder 2>/dev/null
+    return $status
 }
 fifo_round_trip() {
     from_fifo "$clip" hev1 "$tmp/fifo.h265s" &&
@@ -169,9 +180,8 @@ fifo_round_trip() {
 }
 check "Annex B from a FIFO" fifo_round_trip
 sample_file_from_fifo() {
-    fails_with_one_line from_fifo "$data/clips/main_idr.hev1.h265s" h265 "$tmp/x.h265"; local ok=$?
-    wait
-    [ $ok -eq 0 ] && grep -q ': a sample file must be a regular file here' <<<"$last_error"
+    fails_with_one_line from_fifo "$data/clips/main_idr.hev1.h265s" h265 "$tmp/x.h265" &&
+        grep -q ': a sample file must be a regular file here' <<<"$last_error"
 }
 check "a sample file from a FIFO says it needs a regular file" sample_file_from_fifo
 
