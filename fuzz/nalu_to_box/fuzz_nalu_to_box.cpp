@@ -28,9 +28,10 @@ struct Sample {
     }
 };
 
-// H.265 Table 7-1: slice segments 0 to 23, VPS to end of bitstream 32 to 37, SEI 39, 40.
+// H.265 Table 7-1: slice segments 0 to 23, VPS to end of bitstream 32 to 37, SEI 39, 40,
+// and the unspecified types 48 to 63.
 bool IsKeptType(unsigned t) {
-    return t <= 23 || (t >= 32 && t <= 37) || t == 39 || t == 40;
+    return t <= 23 || (t >= 32 && t <= 37) || t == 39 || t == 40 || (t >= 48 && t <= 63);
 }
 
 class CheckingSink : public IMultiplexer {

@@ -59,10 +59,11 @@ mp4_decoder_needs_only_our_record() {  # clip: the parameter sets leave the samp
             grep -v '^#' | awk -F, '{print $NF}')" = "$(committed_md5s "$data/clips/$1.framemd5")" ]
 }
 
-fails_with_one_line() {  # command...
+fails_with_one_line() {  # command...; the line is kept in $last_error
     local err
     err=$("$@" 2>&1 >/dev/null)
     local status=$?
+    last_error=$err
     [ $status -ne 0 ] && [ "$(printf '%s\n' "$err" | wc -l)" -eq 1 ] && [ -n "$err" ]
 }
 
@@ -73,6 +74,18 @@ if ! command -v ffmpeg >/dev/null; then
     exit 1
 fi
 
+# Units of the unspecified types (62 and 63 behind every picture's slices, 48 in front
+# of some pictures) stay in the samples where ffmpeg's MP4 muxer puts them, and the way
+# back, from our samples and from ffmpeg's, gives the stream's units of those types
+# unchanged and its pictures.
+unspecified_units_kept() {
+    local clip="$data/clips/unspecified_units" lp="$tmp/unspec.h265s" ab="$tmp/unspec.h265"
+    "$conv" to-lp "$clip.h265" "$lp" --chunk random:4 && same_units "$lp" "$clip.hev1.h265s" &&
+        "$conv" to-annexb "$lp" "$ab" && keeps_unspecified_units "$ab" &&
+        "$conv" to-annexb "$clip.hev1.h265s" "$ab" && keeps_unspecified_units "$ab"
+}
+check "units of unspecified types are kept both ways" unspecified_units_kept
+
 for clip in $(cat "$data/clips/MANIFEST"); do
     for plan in 65536 1 7 random:1 random:2; do
         check "$clip round trip in pieces $plan" round_trip "$clip" "$plan"
@@ -82,6 +95,7 @@ for clip in $(cat "$data/clips/MANIFEST"); do
         check "$clip ffmpeg $fourcc samples to Annex B" from_ffmpeg "$clip" "$fourcc"
     done
 done
+
 
 head -c 4000 /dev/urandom >"$tmp/noise.h265"
 printf 'H265SMP1hev1\0\0\0\5abc' >"$tmp/short.h265s"
@@ -103,7 +117,8 @@ broken_tail_to_a_pipe() {
     { "$conv" to-annexb "$tmp/tail.h265s" /dev/stdout 2>"$tmp/tail.err"; echo $? >"$tmp/tail.status"; } |
         cat >"$tmp/tail.h265"
     [ "$(cat "$tmp/tail.status")" -ne 0 ] && [ "$(wc -l <"$tmp/tail.err")" -eq 1 ] &&
-        grep -q '1 of 24 samples were malformed' "$tmp/tail.err" && same_pictures "$tmp/tail.h265" main_idr
+        [ "$(cat "$tmp/tail.err")" = "h265conv: $tmp/tail.h265s: 1 of 24 samples were malformed or not stored (broken tails left out, samples without a whole unit dropped)" ] &&
+        same_pictures "$tmp/tail.h265" main_idr
 }
 check "a keyframe sample's broken tail" broken_tail_to_a_pipe
 
@@ -211,15 +226,15 @@ write_calls() {  # output file, command...
     local out=$1 log="$tmp/strace.$checks"
     shift
     # -y names each descriptor's file: only the writes to the output (or its temporary
-    # file) count, not the sanitizers' own.
+    # file, part-PID-N.tmp beside it) count, not the sanitizers' own.
     ASAN_OPTIONS=detect_leaks=0 strace -f -y -e trace=write -o "$log" "$@" >/dev/null 2>&1 || return 1
-    grep -c "write([0-9]*<$out" "$log"
+    grep -cE "write\([0-9]+<($out|$(dirname "$out")/part-[0-9]+-[0-9]+\.tmp)>" "$log"
 }
 few_writes() {  # output file, command...
     local n size
     n=$(write_calls "$@") || return 1
     size=$(stat -c %s "$1")
-    [ "$n" -le $((size / 1048576 + 2)) ]
+    [ "$n" -ge 1 ] && [ "$n" -le $((size / 1048576 + 2)) ]
 }
 if command -v strace >/dev/null; then
     check "to-lp writes in large blocks" few_writes "$tmp/w.h265s" "$conv" to-lp "$tmp/long.h265" "$tmp/w.h265s"
@@ -229,6 +244,106 @@ else
     echo "strace is missing: run scripts/setup"
     failures=$((failures + 1))
 fi
+
+# --- A run that lost something says so, and exits non-zero. ---
+
+# A stream without a picture (delimiters, parameter sets and SEI), the same as samples,
+# and samples that are all empty: each command fails, and leaves no output.
+without_pictures "$data/clips/vui_hrd.h265" "$tmp/no_picture.h265"
+without_pictures "$data/clips/vui_hrd.hev1.h265s" "$tmp/no_picture.h265s"
+empty_samples "$data/clips/main_idr.hvc1.h265s" 5 1 "$tmp/empty_sync.h265s"
+no_picture() {  # command, input
+    leaves_no_output new "$conv" "$1" "$2" OUT && grep -q ': no H.265 picture found$' <<<"$last_error"
+}
+check "to-lp of a stream without a picture" no_picture to-lp "$tmp/no_picture.h265"
+check "to-annexb of samples without a picture" no_picture to-annexb "$tmp/no_picture.h265s"
+check "to-annexb of 5 empty sync samples" no_picture to-annexb "$tmp/empty_sync.h265s"
+
+# A picture over 256 MiB, read from a pipe so that it needs no disk: an IDR slice of
+# 257 MiB of 0xFF (no start code in it) between main_idr's leading units and its own
+# pictures. The picture is dropped, and the converter says so.
+oversized_picture() {
+    local out="$tmp/oversized.h265s" status
+    python3 - "$data/clips/main_idr.h265" <<'PY' | "$conv" to-lp /dev/stdin "$out" 2>"$tmp/oversized.err"
+import re, sys
+stream = open(sys.argv[1], "rb").read()
+first_slice = next(m.start() for m in re.finditer(b"\0\0\1", stream)
+                   if (stream[m.end()] >> 1) & 0x3F < 32)
+out = sys.stdout.buffer
+out.write(stream[:first_slice] + b"\0\0\1\x28\x01\xaf")
+piece = b"\xff" * (1 << 20)
+for _ in range(257):
+    out.write(piece)
+out.write(stream[first_slice:])
+PY
+    status=${PIPESTATUS[1]}
+    [ "$status" -eq 1 ] && [ ! -e "$out" ] && [ "$(wc -l <"$tmp/oversized.err")" -eq 1 ] &&
+        grep -qx 'h265conv: /dev/stdin: a picture or unit larger than 256 MiB was dropped' "$tmp/oversized.err"
+}
+check "a picture over 256 MiB is reported" oversized_picture
+
+# --- An interrupted run leaves nothing behind, and ends as the signal ends it. ---
+
+interrupted() {  # signal, command (to-lp or to-annexb), input
+    local dir="$tmp/interrupted.$1.$2"
+    mkdir -p "$dir" &&
+        python3 "$(dirname "${BASH_SOURCE[0]}")/interrupted_run.py" "$1" "$3" "$dir.fifo" "$dir" \
+            "$conv" "$2" "$dir.fifo" "$dir/out"
+}
+for sig in SIGINT SIGTERM SIGHUP; do
+    check "to-lp stopped by $sig" interrupted $sig to-lp "$tmp/long.h265"
+    check "to-annexb stopped by $sig" interrupted $sig to-annexb "$tmp/long.h265s"
+done
+
+# --- Outputs: why one cannot be made, long names, devices. ---
+
+cannot_create() {
+    local err
+    err=$("$conv" to-lp "$data/clips/main_idr.h265" "$tmp/missing/out.h265s" 2>&1 >/dev/null)
+    [ $? -eq 1 ] && [ "$err" = "h265conv: $tmp/missing/out.h265s: cannot create: No such file or directory" ]
+}
+check "cannot create says why" cannot_create
+# A name of 255 bytes, the most a name may have: the temporary file beside it is short.
+long_name="$tmp/$(printf 'n%.0s' $(seq 250)).h265"
+long_name_works() {
+    "$conv" to-lp "$data/clips/main_idr.h265" "$long_name" && cmp -s "$long_name" "$tmp/main_idr.65536.h265s"
+}
+check "an output name of 255 bytes" long_name_works
+check "to /dev/null in place" "$conv" to-annexb "$data/clips/main_idr.hev1.h265s" /dev/null
+
+# --- One rule for what a stream's parameter sets and record must be: the filter's. ---
+
+# A garbage SPS (ffmpeg: "PTL information too short") in place of main_idr's: all three
+# kinds are there, they cannot be read.
+with_sps "$data/clips/main_idr.h265" replace 42010102ff135580 "$tmp/garbage_sps.h265"
+garbage_sps() {
+    leaves_no_output new "$conv" to-lp "$tmp/garbage_sps.h265" OUT &&
+        grep -q ': the parameter sets cannot be read$' <<<"$last_error"
+}
+check "a garbage SPS cannot be read" garbage_sps
+# A record the filter refuses: none at all, where the size of the length fields is unknown.
+with_record "$data/clips/main_idr.hev1.h265s" "" "$tmp/no_record.h265s"
+no_record() {
+    leaves_no_output new "$conv" to-annexb "$tmp/no_record.h265s" OUT &&
+        grep -q ': the hvcC record cannot be read$' <<<"$last_error"
+}
+check "an empty hvcC record is refused" no_record
+# What the filter takes, the converter takes: a second, garbage SPS behind main_idr's
+# sets (the record comes from the first complete run), and a record of its fixed part
+# alone, without arrays (the samples carry the sets).
+with_sps "$data/clips/main_idr.h265" add 42010102ff135580 "$tmp/two_sps.h265"
+two_sps() {
+    "$conv" to-lp "$tmp/two_sps.h265" "$tmp/two_sps.h265s" &&
+        "$conv" to-annexb "$tmp/two_sps.h265s" "$tmp/two_sps.back.h265" &&
+        same_pictures "$tmp/two_sps.back.h265" main_idr
+}
+check "a second SPS that cannot be read" two_sps
+record=$(record_of "$data/clips/main_idr.hev1.h265s")
+with_record "$data/clips/main_idr.hev1.h265s" "${record:0:44}00" "$tmp/no_arrays.h265s"
+no_arrays() {
+    "$conv" to-annexb "$tmp/no_arrays.h265s" "$tmp/no_arrays.h265" && same_pictures "$tmp/no_arrays.h265" main_idr
+}
+check "an hvcC record without arrays" no_arrays
 
 # The benchmark on a small clip: every variant measured, and the last line in its form.
 bench_runs() {

@@ -46,15 +46,16 @@ from_ffmpeg_hvc1() {  # clip: ffmpeg's hvc1 samples carry no parameter sets in b
     graph "$data/clips/$1.hvc1.h265s" "$ab" --to h265 >/dev/null && same_pictures "$ab" "$1"
 }
 
-pass_through_is_identical() {  # input file, chunk plan
-    local out="$tmp/same.$(basename "$1").${2//:/_}"
+pass_through_is_identical() {  # input file, chunk plan[, output]
+    local out=${3:-"$tmp/same.$(basename "$1").${2//:/_}"}
     graph "$1" "$out" --to same --chunk "$2" >/dev/null && cmp -s "$1" "$out"
 }
 
-fails_with_one_line() {  # command...
+fails_with_one_line() {  # command...; the line is kept in $last_error, without Wine's CR
     local err
     err=$("$@" 2>&1 >/dev/null)
     local status=$?
+    last_error=${err//$'\r'/}
     [ $status -ne 0 ] && [ $status -ne $no_filter ] && [ -n "$err" ] &&
         [ "$(printf '%s\n' "$err" | wc -l)" -eq 1 ]
 }
@@ -105,15 +106,143 @@ if [ $probe_status -ne 0 ]; then
     exit 1
 fi
 
-# main_idr's second keyframe sample (8, an IDR picture that the next 7 pictures refer to)
-# with a broken tail: a slice whose length (9) runs past the sample. The filter delivers
-# the sample's whole units and tells the source S_OK, so the graph runs to its end and
-# the stream decodes to every picture.
-with_bytes_behind_sample "$data/clips/main_idr.hvc1.h265s" 8 00000009260111 "$tmp/tail.h265s"
-broken_tail_through_the_graph() {
-    graph "$tmp/tail.h265s" "$tmp/tail.h265" --to h265 >/dev/null && same_pictures "$tmp/tail.h265" main_idr
+# Units of the unspecified types stay in the samples where ffmpeg's MP4 muxer puts
+# them, through the filter in the graph, and come back unchanged with the pictures.
+unspecified_units_through_the_graph() {
+    local clip="$data/clips/unspecified_units" lp="$tmp/unspec.h265s" ab="$tmp/unspec.h265"
+    graph "$clip.h265" "$lp" --to hev1 --chunk random:4 >/dev/null &&
+        same_units "$lp" "$clip.hev1.h265s" &&
+        graph "$lp" "$ab" --to h265 >/dev/null && keeps_unspecified_units "$ab" &&
+        graph "$clip.hvc1.h265s" "$ab" --to h265 >/dev/null && keeps_unspecified_units "$ab"
 }
-check "a keyframe sample's broken tail" broken_tail_through_the_graph
+check "units of unspecified types are kept both ways" unspecified_units_through_the_graph
+
+# main_idr's second keyframe sample (8, an IDR picture that the next 7 pictures refer to)
+# with a broken tail: a slice whose length (9) runs past the sample; and the clip with a
+# 25th sample of 3 stray bytes. The harness reads its input as the converter does and
+# fails with the converter's message, leaving no output file. The filter still delivers
+# the whole units: written to a pipe, the stream decodes to every picture.
+with_bytes_behind_sample "$data/clips/main_idr.hvc1.h265s" 8 00000009260111 "$tmp/tail.h265s"
+{ cat "$data/clips/main_idr.hvc1.h265s"; head -c 23 /dev/zero; printf '\x03\xaa\xbb\xcc'; } >"$tmp/stray.h265s"
+malformed() {  # input, samples in all
+    leaves_no_output new graph "$1" OUT --to h265 &&
+        [ "$last_error" = "h265graph: $1: 1 of $2 samples were malformed or not stored (broken tails left out, samples without a whole unit dropped)" ]
+}
+check "a keyframe sample's broken tail fails" malformed "$tmp/tail.h265s" 24
+check "a sample of stray bytes fails" malformed "$tmp/stray.h265s" 25
+# The far ends of the FIFOs give up after a while, so that a harness that never opens
+# its end fails the check instead of stalling the run.
+fifo_wait=60
+broken_tail_to_a_pipe() {
+    mkfifo "$tmp/tail.fifo" || return 1
+    timeout $fifo_wait cat "$tmp/tail.fifo" >"$tmp/tail.h265" &
+    local reader=$!
+    ! graph "$tmp/tail.h265s" "$tmp/tail.fifo" --to h265 >/dev/null 2>&1 &&
+        wait $reader && same_pictures "$tmp/tail.h265" main_idr
+}
+check "a keyframe sample's broken tail to a pipe" broken_tail_to_a_pipe
+
+# Without a picture (delimiters, parameter sets and SEI; the same as samples; 5 empty
+# sync samples) the run fails, and leaves no output.
+without_pictures "$data/clips/vui_hrd.h265" "$tmp/no_picture.h265"
+without_pictures "$data/clips/vui_hrd.hev1.h265s" "$tmp/no_picture.h265s"
+empty_samples "$data/clips/main_idr.hvc1.h265s" 5 1 "$tmp/empty_sync.h265s"
+no_picture() {  # input, target
+    leaves_no_output new graph "$1" OUT --to "$2" &&
+        [ "$last_error" = "h265graph: $1: no H.265 picture found" ]
+}
+check "a stream without a picture" no_picture "$tmp/no_picture.h265" hev1
+check "samples without a picture" no_picture "$tmp/no_picture.h265s" h265
+check "5 empty sync samples" no_picture "$tmp/empty_sync.h265s" h265
+check "a stream without a picture passing through" no_picture "$tmp/no_picture.h265" same
+
+# An Annex B stream from a pipe: /dev/stdin (this process's, not Wine's server's) and a
+# FIFO. A sample file from a FIFO is refused, and the message says why.
+graph_direct() { (source "$scripts/wine-env" && exec wine "$exe" "$@"); }
+from_stdin() {
+    cat "$clip" | graph_direct /dev/stdin "$tmp/stdin.h265s" --to hev1 >/dev/null 2>&1 &&
+        graph "$tmp/stdin.h265s" "$tmp/stdin.h265" --to h265 >/dev/null && same_pictures "$tmp/stdin.h265" main_idr
+}
+check "Annex B from /dev/stdin" from_stdin
+from_fifo() {  # input, target, output
+    rm -f "$tmp/in.fifo" && mkfifo "$tmp/in.fifo" || return 1
+    timeout $fifo_wait bash -c 'cat "$1" >"$2"' feed "$1" "$tmp/in.fifo" &
+    local feeder=$! status
+    graph "$tmp/in.fifo" "$3" --to "$2" >/dev/null
+    status=$?
+    kill $feeder 2>/dev/null
+    wait $feeder 2>/dev/null
+    return $status
+}
+fifo_round_trip() {
+    from_fifo "$clip" hev1 "$tmp/fifo.h265s" &&
+        graph "$tmp/fifo.h265s" "$tmp/fifo.h265" --to h265 >/dev/null && same_pictures "$tmp/fifo.h265" main_idr
+}
+check "Annex B from a FIFO" fifo_round_trip
+sample_file_from_fifo() {
+    fails_with_one_line from_fifo "$data/clips/main_idr.hev1.h265s" h265 "$tmp/x.h265" &&
+        grep -q ': a sample file must be a regular file here' <<<"$last_error"
+}
+check "a sample file from a FIFO says it needs a regular file" sample_file_from_fifo
+
+# Ctrl-C (SIGINT to Wine, which calls the console handlers) while the output is being
+# written: the temporary file goes, and the harness ends with STATUS_CONTROL_C_EXIT,
+# whose low byte (0x3A) the shell sees.
+for i in $(seq 300); do cat "$clip"; done >"$tmp/medium.h265"
+interrupted() {
+    mkdir -p "$tmp/interrupted" &&
+        python3 "$(dirname "${BASH_SOURCE[0]}")/interrupted_run.py" SIGINT:58 "$tmp/medium.h265" \
+            "$tmp/interrupted.fifo" "$tmp/interrupted" \
+            bash -c 'source "$1/wine-env" && exec wine "${@:2}"' run "$scripts" \
+            "$exe" "$tmp/interrupted.fifo" "$tmp/interrupted/out.h265s" --to hev1
+}
+check "Ctrl-C leaves nothing behind" interrupted
+
+# Outputs: why one cannot be made, a name of 255 bytes, a device written in place.
+cannot_create() {
+    fails_with_one_line graph "$clip" "$tmp/missing/out.h265s" --to hev1 &&
+        grep -Eq ": cannot create: [A-Za-z].+$" <<<"$last_error"
+}
+check "cannot create says why" cannot_create
+long_name="$tmp/$(printf 'n%.0s' $(seq 250)).h265"
+check "an output name of 255 bytes" pass_through_is_identical "$clip" 65536 "$long_name"
+to_dev_null() {
+    graph "$clip" /dev/null --to hev1 >/dev/null && [ -c /dev/null ] && [ -z "$(ls /dev | grep part-)" ]
+}
+check "to /dev/null in place" to_dev_null
+
+# One rule with the converter for parameter sets and records, the filter's. A garbage
+# SPS in place of main_idr's: the sets are there and cannot be read.
+with_sps "$data/clips/main_idr.h265" replace 42010102ff135580 "$tmp/garbage_sps.h265"
+garbage_sps() {
+    leaves_no_output new graph "$tmp/garbage_sps.h265" OUT --to hev1 &&
+        [ "$last_error" = "h265graph: $tmp/garbage_sps.h265: the parameter sets cannot be read" ]
+}
+check "a garbage SPS cannot be read" garbage_sps
+# A second, garbage SPS behind main_idr's sets: the filter builds its record from the
+# first complete run of sets, as the converter does, and the stream converts.
+with_sps "$data/clips/main_idr.h265" add 42010102ff135580 "$tmp/two_sps.h265"
+two_sps() {
+    graph "$tmp/two_sps.h265" "$tmp/two_sps.h265s" --to hev1 >/dev/null &&
+        graph "$tmp/two_sps.h265s" "$tmp/two_sps.back.h265" --to h265 >/dev/null &&
+        same_pictures "$tmp/two_sps.back.h265" main_idr
+}
+check "a second SPS that cannot be read" two_sps
+# Records: none at all is refused (the length fields' size is unknown); one of its fixed
+# part alone, with no arrays, is taken, and the sets in the samples decode.
+with_record "$data/clips/main_idr.hev1.h265s" "" "$tmp/no_record.h265s"
+no_record() {
+    leaves_no_output new graph "$tmp/no_record.h265s" OUT --to h265 &&
+        [ "$last_error" = "h265graph: $tmp/no_record.h265s: the hvcC record cannot be read" ]
+}
+check "an empty hvcC record is refused" no_record
+record=$(record_of "$data/clips/main_idr.hev1.h265s")
+with_record "$data/clips/main_idr.hev1.h265s" "${record:0:44}00" "$tmp/no_arrays.h265s"
+no_arrays() {
+    graph "$tmp/no_arrays.h265s" "$tmp/no_arrays.h265" --to h265 >/dev/null &&
+        same_pictures "$tmp/no_arrays.h265" main_idr
+}
+check "an hvcC record without arrays" no_arrays
 
 # A picture far longer than the transcoder's output buffer (the largest of 2 x 24-bit RGB
 # of the 176 x 144 picture = 152064 bytes and the 65536-byte input samples): the graph

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #endif
 
@@ -31,9 +32,32 @@ InputFile::~InputFile() {
         std::fclose(file_);
 }
 
+bool NamesStandardInput(const std::string& path) {
+#ifdef _WIN32
+    return path == "/dev/stdin";
+#else
+    (void)path;
+    return false;
+#endif
+}
+
 bool InputFile::Open(const std::string& path, std::string* error) {
     path_ = path;
+#ifdef _WIN32
+    if (NamesStandardInput(path)) {
+        const int fd = _dup(_fileno(stdin));
+        if (fd >= 0) {
+            _setmode(fd, _O_BINARY);
+            file_ = _fdopen(fd, "rb");
+            if (!file_)
+                _close(fd);
+        }
+    } else {
+        file_ = std::fopen(path.c_str(), "rb");
+    }
+#else
     file_ = std::fopen(path.c_str(), "rb");
+#endif
     if (!file_) {
         *error = path + ": cannot open";
         return false;
@@ -58,11 +82,31 @@ size_t InputFile::ReadSome(uint8_t* dst, size_t size) {
 }
 
 bool InputFile::Peek(size_t limit, std::vector<uint8_t>* head, std::string* error) {
-    head->clear();
-    if (!ReadPiece(limit, head, error))
-        return false;
-    ahead_ = *head;
+    // The bytes kept from an earlier look stay in front; the file gives the rest.
+    std::vector<uint8_t> kept;
+    kept.swap(ahead_);
     aheadPos_ = 0;
+    if (kept.size() < limit) {
+        std::vector<uint8_t> more;
+        if (!ReadPiece(limit - kept.size(), &more, error)) {
+            ahead_.swap(kept);
+            return false;
+        }
+        try {
+            kept.insert(kept.end(), more.begin(), more.end());
+        } catch (const std::bad_alloc&) {
+            *error = path_ + ": out of memory";
+            return false;
+        }
+    }
+    try {
+        head->assign(kept.begin(),
+                     kept.begin() + static_cast<ptrdiff_t>(std::min(limit, kept.size())));
+    } catch (const std::bad_alloc&) {
+        *error = path_ + ": out of memory";
+        return false;
+    }
+    ahead_.swap(kept);
     return true;
 }
 

@@ -11,6 +11,10 @@
 
 namespace toolfiles {
 
+// Under Wine the server opens files by their Unix names, so /dev/stdin would be the
+// server's own standard input: on Windows that name stands for this process's.
+bool NamesStandardInput(const std::string& path);
+
 class InputFile {
 public:
     InputFile() = default;
@@ -20,7 +24,8 @@ public:
 
     bool Open(const std::string& path, std::string* error);
     // Reads up to `limit` bytes from the front into *head and keeps them for the pieces
-    // that follow. Call once, before any piece.
+    // that follow. Call before any piece; a later call with a larger limit reads on
+    // behind the bytes already kept, so a pipe loses nothing to a second look.
     bool Peek(size_t limit, std::vector<uint8_t>* head, std::string* error);
     // Fills *piece with the next `want` bytes, fewer only at the end of the input. The
     // buffer grows with the bytes that really arrive, so a huge `want` on a small input

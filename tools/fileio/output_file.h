@@ -1,8 +1,9 @@
 // An output file that appears under its name only when complete. The bytes go to a
-// temporary file beside it, through a large buffer, and Commit renames that file over
-// the name; a failure, or destruction without Commit, removes it, so no partial output
-// is ever left. An existing output that is not a regular file (a device, a pipe) is
-// written in place: there is nothing to rename there and nothing is left behind.
+// temporary file in its folder (part-PID-N.tmp), through a large buffer, and Commit
+// renames that file over the name; a failure, destruction without Commit, or an
+// interruption (see interrupt_cleanup.h) removes it, so no partial output is ever left.
+// An existing output that is not a regular file (a device, a pipe) is written in place:
+// there is nothing to rename there and nothing is left behind.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +23,8 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // False, with *error naming the path, when the temporary file cannot be made.
+    // False, with *error naming the path and the system's reason, when the temporary file
+    // cannot be made.
     bool Open(const std::string& path, std::string* error);
     // False once any write has failed; the failure sticks.
     bool Write(const void* data, size_t size);
@@ -39,6 +41,7 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::string path_;
     std::string temp_;  // empty when written in place
+    int cleanup_ = -1;  // the temporary file's registration for interruptions
     bool ok_ = true;
 };
 

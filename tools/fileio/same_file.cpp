@@ -1,5 +1,7 @@
 #include "fileio/same_file.h"
 
+#include "fileio/input_file.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -17,13 +19,18 @@ struct FileIdentity {
 };
 
 bool IdentityOf(const std::string& path, FileIdentity* id) {
-    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    const bool standardInput = NamesStandardInput(path);
+    HANDLE h =
+        standardInput
+            ? GetStdHandle(STD_INPUT_HANDLE)
+            : CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE || h == nullptr)
         return false;
     BY_HANDLE_FILE_INFORMATION info;
     bool ok = GetFileInformationByHandle(h, &info) != 0;
-    CloseHandle(h);
+    if (!standardInput)
+        CloseHandle(h);
     if (ok) {
         id->volume = info.dwVolumeSerialNumber;
         id->indexHigh = info.nFileIndexHigh;

@@ -157,12 +157,13 @@ int RunBench(const std::string& in) {
     if (!ReadWholeFile(in, &annexB) || annexB.empty())
         return Fail("cannot read " + in);
 
-    std::vector<uint8_t> record;
+    StreamDescription stream;
     std::string error;
     std::vector<uint8_t> lead(annexB.begin(),
                               annexB.begin() + std::min(annexB.size(), kMaxLeadBytes));
-    if (!BuildStreamRecord(lead, &record, &error))
+    if (!DescribeStream(lead, &stream, &error))
         return Fail(in + ": " + error);
+    const std::vector<uint8_t>& record = stream.record;
     HvcCInfo info;
     if (FAILED(info.ParseHvcC(record.data(), record.data() + record.size())))
         return Fail(in + ": the stream's record cannot be read back");

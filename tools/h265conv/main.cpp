@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fileio/interrupt_cleanup.h"
 #include "h265conv/commands.h"
 
 namespace {
@@ -32,6 +33,7 @@ bool ParseDuration(const std::string& text, REFERENCE_TIME* value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    toolfiles::RemoveTemporaryFilesOnInterrupt();
     if (argc < 2)
         return Usage();
     std::string command = argv[1];

@@ -24,7 +24,7 @@ HRESULT SampleFileSink::WritePacket(DWORD, const BYTE* data, LONG length, REFERE
                               (size_t)length, &error_)) {
         return E_FAIL;
     }
-    ++samples_;
+    pictures_.SeeLengthPrefixed(data, (size_t)length);
     return S_OK;
 }
 
@@ -45,6 +45,6 @@ HRESULT AnnexBFileSink::WritePacket(DWORD, const BYTE* data, LONG length, REFERE
                                     REFERENCE_TIME, DWORD, LONG, LONG, DWORD) {
     if (length < 0)
         return E_INVALIDARG;
-    ++samples_;
+    pictures_.SeeAnnexB(data, (size_t)length);
     return file_->Write(data, (size_t)length) ? S_OK : E_FAIL;
 }

@@ -9,6 +9,7 @@
 #include "fileio/output_file.h"
 #include "h265s/h265s_file.h"
 #include "hevc/transcode/multiplexer.h"
+#include "streams/picture_finder.h"
 
 // The flags a filter's output sample would carry: a sync point for picture type 1 only,
 // times when the transcoder gave them, never a discontinuity.
@@ -22,12 +23,12 @@ public:
                         DWORD pictureType) override;
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
-    uint64_t samples() const { return samples_; }
+    bool HoldsPicture() const { return pictures_.found(); }
 
 private:
     h265s::Writer* writer_;
     std::string error_;
-    uint64_t samples_ = 0;
+    PictureFinder pictures_;
 };
 
 class MemorySink : public IMultiplexer {
@@ -58,9 +59,9 @@ public:
                         REFERENCE_TIME tStop, DWORD flags, LONG length2, LONG length3,
                         DWORD pictureType) override;
     bool ok() const { return file_->ok(); }
-    uint64_t samples() const { return samples_; }
+    bool HoldsPicture() const { return pictures_.found(); }
 
 private:
     toolfiles::OutputFile* file_;
-    uint64_t samples_ = 0;
+    PictureFinder pictures_;
 };

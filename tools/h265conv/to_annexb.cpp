@@ -6,8 +6,10 @@
 #include "fileio/same_file.h"
 #include "h265conv/commands.h"
 #include "h265conv/sinks.h"
-#include "hevc/config/hvcc_info.h"
 #include "hevc/transcode/h265_box_to_nalu.h"
+#include "streams/picture_finder.h"
+#include "streams/sample_check.h"
+#include "streams/stream_record.h"
 
 int RunToAnnexB(const std::string& in, const std::string& out) {
     if (toolfiles::IsSameFile(in, out))
@@ -17,18 +19,10 @@ int RunToAnnexB(const std::string& in, const std::string& out) {
     if (!reader.Open(in, &error))
         return Fail(error);
 
-    HvcCInfo info;
-    const std::vector<uint8_t>& hvcc = reader.hvcc();
-    if (!hvcc.empty()) {
-        HRESULT hr = info.ParseHvcC(hvcc.data(), hvcc.data() + hvcc.size());
-        if (FAILED(hr))
-            return Fail(in + ": unreadable hvcC record");
-        // The transcoder reads 4-byte length fields only.
-        if (info.nalLengthSize != 4) {
-            return Fail(in + ": NAL length size " + std::to_string(info.nalLengthSize) +
-                        " (only 4 is supported)");
-        }
-    }
+    // The record as the filter takes it: without one, the length fields' size is unknown.
+    std::vector<uint8_t> parameterSets;
+    if (!ReadRecordParameterSets(reader.hvcc(), &parameterSets, &error))
+        return Fail(in + ": " + error);
 
     toolfiles::OutputFile output;
     if (!output.Open(out, &error))
@@ -36,7 +30,7 @@ int RunToAnnexB(const std::string& in, const std::string& out) {
     AnnexBFileSink sink(&output);
     CH265BoxToNaluTranscoder transcoder;
     transcoder.Init(&sink, 0);
-    transcoder.SetSequenceHeader(info.parameterSets.m_pData, info.parameterSets.m_nSize);
+    transcoder.SetSequenceHeader(parameterSets.data(), static_cast<LONG>(parameterSets.size()));
 
     // Counted from the transcoder's answers, not from the output: an empty sample gives no
     // output and is no fault.
@@ -70,12 +64,10 @@ int RunToAnnexB(const std::string& in, const std::string& out) {
     transcoder.EndOfStream();
     if (!sink.ok())
         return Fail(out + ": write error");
-    if (malformed != 0) {
-        return Fail(in + ": " + std::to_string(malformed) + " of " +
-                    std::to_string(reader.index()) +
-                    " samples were malformed or not stored (broken tails left out, samples "
-                    "without a whole unit dropped)");
-    }
+    if (malformed != 0)
+        return Fail(in + ": " + MalformedSamplesMessage(malformed, reader.index()));
+    if (!sink.HoldsPicture())
+        return Fail(in + ": " + kNoPictureMessage);
     if (!output.Commit(&error))
         return Fail(error);
     return 0;

@@ -7,6 +7,7 @@
 #include "fileio/same_file.h"
 #include "h265conv/commands.h"
 #include "h265conv/sinks.h"
+#include "streams/picture_finder.h"
 #include "streams/stream_record.h"
 #include "hevc/transcode/h265_nalu_to_box.h"
 
@@ -25,17 +26,17 @@ int RunToLengthPrefixed(const std::string& in, const std::string& out, ChunkPlan
         return Fail(error);
     // The record comes from the stream's head, which stays in the input for the
     // conversion: a pipe is read once and loses nothing.
-    std::vector<uint8_t> record;
+    StreamDescription stream;
     {
         std::vector<uint8_t> lead;
         if (!input.Peek(kMaxLeadBytes, &lead, &error))
             return Fail(error);
-        if (!BuildStreamRecord(lead, &record, &error))
+        if (!DescribeStream(lead, &stream, &error))
             return Fail(in + ": " + error);
     }
 
     h265s::Writer writer;
-    if (!writer.Open(out, "hev1", record.data(), record.size(), &error))
+    if (!writer.Open(out, "hev1", stream.record.data(), stream.record.size(), &error))
         return Fail(error);
 
     std::unique_ptr<CH265NaluToBoxTranscoder> transcoder(new (std::nothrow)
@@ -61,8 +62,16 @@ int RunToLengthPrefixed(const std::string& in, const std::string& out, ChunkPlan
     transcoder->EndOfStream();
     if (!sink.ok())
         return Fail(sink.error());
-    if (sink.samples() == 0)
-        return Fail(in + ": no H.265 picture found");
+    if (transcoder->OversizeDrops() != 0) {
+        const uint32_t n = transcoder->OversizeDrops();
+        const std::string limit = std::to_string(kMaxPictureBytes >> 20) + " MiB";
+        return Fail(in + ": " +
+                    (n == 1 ? "a picture or unit larger than " + limit + " was dropped"
+                            : std::to_string(n) + " pictures or units larger than " + limit +
+                                  " were dropped"));
+    }
+    if (!sink.HoldsPicture())
+        return Fail(in + ": " + kNoPictureMessage);
     if (!writer.Close(&error))
         return Fail(error);
     return 0;

@@ -6,12 +6,11 @@
 #include <memory>
 #include <new>
 
-#include "buffers/buffer.h"
 #include "streams/chunk_plan.h"
+#include "streams/sample_check.h"
 #include "streams/stream_record.h"
 #include "h265s/h265s_file.h"
 #include "hevc/scan/mini_parser_h265.h"
-#include "multimedia/dshowflt/h265/transcoder/h265_media_types.h"
 #include "multimedia/dshowflt/h265/transcoder/h265_subtypes.h"
 #include "platform/dshow_guids.h"
 
@@ -25,19 +24,17 @@ constexpr size_t kMaxUnsizedPiece = size_t{1} << 24;
 
 constexpr double kUnitsPerSecond = 1e7;  // REFERENCE_TIME
 
-// The picture size and frame rate from Annex B parameter sets: a downstream filter sizes
-// its buffers from the format block's picture.
-bool ReadStreamInfo(const CBuffer& parameterSets, StreamInfo* info, std::string* error) {
+// The picture size and frame rate from Annex B parameter sets, when they give them: a
+// downstream filter sizes its buffers from the format block's picture.
+bool ReadStreamInfo(const std::vector<uint8_t>& parameterSets, StreamInfo* info) {
     std::unique_ptr<CMiniParserH265> parser(new (std::nothrow) CMiniParserH265());
-    if (!parser) {
-        *error = "out of memory";
+    StreamInfo read;
+    if (!parser || parameterSets.empty() ||
+        parser->ParseParameterSets(&read, parameterSets.data(),
+                                   static_cast<int>(parameterSets.size())) != 0) {
         return false;
     }
-    if (parser->ParseParameterSets(info, parameterSets.m_pData,
-                                   static_cast<int>(parameterSets.m_nSize)) != 0) {
-        *error = "the parameter sets cannot be parsed";
-        return false;
-    }
+    *info = read;
     return true;
 }
 
@@ -74,42 +71,43 @@ bool MakeVideoType(const GUID& subtype, DWORD fourcc, const BYTE* codecData, DWO
 bool GraphInput::Load(const std::string& path, const ChunkPlan& plan, std::string* error) {
     path_ = path;
     firstPlan_ = plan;
-    toolfiles::InputFile probe;
-    if (!probe.Open(path, error))
-        return false;
-    std::vector<uint8_t> head;
-    if (!probe.Peek(h265s::kFileHeaderBytes, &head, error))
-        return false;
-    sampleFile_ = h265s::HasMagic(head.data(), head.size());
-    return sampleFile_ ? LoadSampleFile(error) : LoadAnnexB(error);
-}
-
-bool GraphInput::LoadAnnexB(std::string* error) {
     annexB_.reset(new (std::nothrow) toolfiles::InputFile());
     if (!annexB_) {
         *error = "out of memory";
         return false;
     }
+    // One look at the head tells the forms apart; an Annex B stream keeps what was read,
+    // so that a pipe loses nothing.
+    std::vector<uint8_t> head;
+    if (!annexB_->Open(path, error) || !annexB_->Peek(h265s::kFileHeaderBytes, &head, error))
+        return false;
+    regular_ = annexB_->Size() >= 0;
+    sampleFile_ = h265s::HasMagic(head.data(), head.size());
+    if (!sampleFile_)
+        return LoadAnnexB(error);
+    annexB_.reset();
+    if (!regular_) {
+        *error =
+            "a sample file must be a regular file here: its sample headers are read before "
+            "the graph is built, to size the buffers";
+        return false;
+    }
+    return LoadSampleFile(error);
+}
+
+bool GraphInput::LoadAnnexB(std::string* error) {
     std::vector<uint8_t> lead;
-    if (!annexB_->Open(path_, error) || !annexB_->Peek(kMaxLeadBytes, &lead, error))
+    if (!annexB_->Peek(kMaxLeadBytes, &lead, error))
         return false;
     if (lead.empty()) {
         *error = "empty input";
         return false;
     }
-    std::vector<uint8_t> record;
-    if (!BuildStreamRecord(lead, &record, error))
+    StreamDescription stream;
+    if (!DescribeStream(lead, &stream, error))
         return false;
-    CBuffer parameterSets;
-    if (FAILED(HvcCToAnnexB(record.data(), static_cast<int>(record.size()), &parameterSets))) {
-        *error = "the stream's parameter sets do not make a record";
-        return false;
-    }
-    StreamInfo info;
-    if (!ReadStreamInfo(parameterSets, &info, error))
-        return false;
-    if (!MakeVideoType(MEDIASUBTYPE_h265, kFourcc_h265, parameterSets.m_pData,
-                       static_cast<DWORD>(parameterSets.m_nSize), info, &type)) {
+    if (!MakeVideoType(MEDIASUBTYPE_h265, kFourcc_h265, stream.parameterSets.data(),
+                       static_cast<DWORD>(stream.parameterSets.size()), stream.info, &type)) {
         *error = "out of memory";
         return false;
     }
@@ -138,15 +136,13 @@ bool GraphInput::LoadSampleFile(std::string* error) {
         return false;
     }
     const std::vector<uint8_t>& hvcc = samples_->hvcc();
-    CBuffer parameterSets;
-    if (hvcc.empty() ||
-        FAILED(HvcCToAnnexB(hvcc.data(), static_cast<int>(hvcc.size()), &parameterSets))) {
-        *error = "the hvcC record cannot be read";
+    std::vector<uint8_t> parameterSets;
+    if (!ReadRecordParameterSets(hvcc, &parameterSets, error))
         return false;
-    }
+    // The filter takes a record whose sets give no picture size (and sizes its buffers
+    // without one), so the type then names none.
     StreamInfo info;
-    if (!ReadStreamInfo(parameterSets, &info, error))
-        return false;
+    ReadStreamInfo(parameterSets, &info);
     const GUID& subtype = fourcc == kFourcc_hvc1 ? MEDIASUBTYPE_hvc1 : MEDIASUBTYPE_hev1;
     if (!MakeVideoType(subtype, fourcc, hvcc.data(), static_cast<DWORD>(hvcc.size()), info,
                        &type)) {
@@ -171,6 +167,7 @@ bool GraphInput::LoadSampleFile(std::string* error) {
 }
 
 bool GraphInput::Restart(std::string* error) {
+    malformed_ = 0;
     if (sampleFile_) {
         samples_.reset(new (std::nothrow) h265s::Reader());
         if (!samples_) {
@@ -181,6 +178,10 @@ bool GraphInput::Restart(std::string* error) {
     }
     if (fresh_)
         return true;  // the head read to describe the stream is still in front
+    if (!regular_) {
+        *error = path_ + ": not a regular file, so it cannot be read again";
+        return false;
+    }
     annexB_.reset(new (std::nothrow) toolfiles::InputFile());
     if (!annexB_) {
         *error = "out of memory";
@@ -195,6 +196,8 @@ bool GraphInput::Next(InputSample* sample, std::string* error) {
     if (sampleFile_) {
         if (samples_->Next(&sample_, error) != h265s::ReadResult::kSample)
             return false;
+        if (IsMalformedSample(sample_.data.data(), sample_.data.size()))
+            ++malformed_;
         sample->flags = sample_.flags;
         sample->start = sample_.start;
         sample->stop = sample_.stop;

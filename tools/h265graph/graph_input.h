@@ -19,22 +19,29 @@ struct InputSample {
     REFERENCE_TIME stop = 0;
 };
 
-// An Annex B file is cut by the chunk plan and described as MEDIASUBTYPE_h265 with its
-// leading parameter sets; a .h265s file keeps its samples and is described as
-// MEDIASUBTYPE_hvc1 or MEDIASUBTYPE_hev1 with its record. Only one sample is held at a
-// time.
+// An Annex B stream (a file or a pipe) is cut by the chunk plan and described as
+// MEDIASUBTYPE_h265 with its leading parameter sets; a .h265s file (a regular file) keeps
+// its samples and is described as MEDIASUBTYPE_hvc1 or MEDIASUBTYPE_hev1 with its record.
+// Both are described by the converter's rules, which are the filter's. Only one sample is
+// held at a time.
 class GraphInput {
 public:
-    // Reads the file's head (and, for a sample file, passes over its sample headers to
+    // Reads the input's head (and, for a sample file, passes over its sample headers to
     // size the buffers), so that the type and the largest sample are known before the
-    // graph is built. False, with *error, for a file that cannot be read or described,
+    // graph is built. False, with *error, for an input that cannot be read or described,
     // or that holds no sample.
     bool Load(const std::string& path, const ChunkPlan& plan, std::string* error);
     // From the first sample again, cut the same way: every run pushes the same samples.
+    // An Annex B pipe is read once: only its first run can start.
     bool Restart(std::string* error);
     // The next sample into *sample (its buffer reused); false at the end (*error empty)
     // or on a failure (*error says why).
     bool Next(InputSample* sample, std::string* error);
+    // Of a sample file: the samples read in this run, and those of them that are
+    // malformed by the converter's rule (streams/sample_check.h). Read once the run's
+    // thread has ended.
+    size_t SamplesRead() const { return samples_ ? samples_->index() : 0; }
+    size_t Malformed() const { return malformed_; }
 
     CMediaType type;
     size_t largestSample = 0;
@@ -45,7 +52,9 @@ private:
 
     std::string path_;
     bool sampleFile_ = false;
-    bool fresh_ = false;  // nothing taken from the Annex B input yet
+    bool regular_ = false;  // a regular file, which can be read again
+    bool fresh_ = false;    // nothing taken from the Annex B input yet
+    size_t malformed_ = 0;
     ChunkPlan firstPlan_;
     ChunkPlan plan_;
     std::unique_ptr<toolfiles::InputFile> annexB_;

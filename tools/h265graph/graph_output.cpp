@@ -27,8 +27,11 @@ bool GraphOutput::Open(const std::string& path, const AM_MEDIA_TYPE& connection,
 }
 
 bool GraphOutput::Write(const BYTE* data, size_t length, const ReceivedProps& props) {
-    if (!samples_)
+    if (!samples_) {
+        pictures_.SeeAnnexB(data, length);
         return annexB_.Write(data, length);
+    }
+    pictures_.SeeLengthPrefixed(data, length);
     uint32_t flags = (props.sync ? h265s::kFlagSyncPoint : 0) |
                      (props.discontinuity ? h265s::kFlagDiscontinuity : 0) |
                      (props.timesValid ? h265s::kFlagTimesValid : 0);

@@ -8,6 +8,7 @@
 #include "fileio/output_file.h"
 #include "h265s/h265s_file.h"
 #include "platform/vt_platform.h"
+#include "streams/picture_finder.h"
 
 struct ReceivedProps {
     bool timesValid = false;
@@ -22,6 +23,8 @@ public:
     // Starts the output for samples of the connection's type.
     bool Open(const std::string& path, const AM_MEDIA_TYPE& connection, std::string* error);
     bool Write(const BYTE* data, size_t length, const ReceivedProps& props);
+    // Whether what was written holds a picture.
+    bool HoldsPicture() const { return pictures_.found(); }
     bool Commit(std::string* error);
 
 private:
@@ -30,4 +33,5 @@ private:
     toolfiles::OutputFile annexB_;
     h265s::Writer writer_;
     std::string error_;
+    PictureFinder pictures_;
 };

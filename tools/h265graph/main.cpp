@@ -21,8 +21,11 @@
 
 #include "baseclasses/com_ptr.h"
 #include "baseclasses/media_type.h"
+#include "fileio/interrupt_cleanup.h"
 #include "fileio/same_file.h"
 #include "streams/chunk_plan.h"
+#include "streams/picture_finder.h"
+#include "streams/sample_check.h"
 #include "h265graph/file_sink.h"
 #include "h265graph/file_source.h"
 #include "h265graph/graph_input.h"
@@ -328,6 +331,12 @@ int RunGraph(const Options& options, GraphInput* input) {
     status = RunOnce(&g, &seconds);
     if (status != 0)
         return status;
+    // What the converter would refuse is refused here too, once the run has shown it.
+    if (input->Malformed() != 0)
+        return Fail(options.in + ": " +
+                    MalformedSamplesMessage(input->Malformed(), input->SamplesRead()));
+    if (!g.output.HoldsPicture())
+        return Fail(options.in + ": " + kNoPictureMessage);
     if (!g.output.Commit(&error))
         return Fail(error);
     std::printf("input:  %s\n", DescribeType(negotiatedIn).c_str());
@@ -431,6 +440,7 @@ int RunPropertyPages(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    toolfiles::RemoveTemporaryFilesOnInterrupt();
     if (argc >= 2 && std::strcmp(argv[1], "--property-pages") == 0)
         return RunPropertyPages(argc, argv);
     Options options;

@@ -39,6 +39,8 @@ struct H265Nalu {
         RSV_NVCL44 = 44,  // 41 to 44 may open an access unit (H.265 7.4.2.4.4)
         RSV_NVCL47 = 47,
         UNSPEC48 = 48,
+        UNSPEC55 = 55,  // 48 to 55 may open an access unit, 56 to 63 follow its slices
+        UNSPEC56 = 56,
         UNSPEC63 = 63,
     };
 };

@@ -13,10 +13,10 @@ constexpr size_t kLengthFieldBytes = 4;
 constexpr LONG kMinSequenceHeaderBytes = 9;
 constexpr int32_t kStartCodeBytes = 3;
 
-// The end of the last whole unit in [begin, end) that is not empty. What is left behind
-// it cannot be delivered: 1 to 4 stray bytes, a length field that runs past end with
-// everything behind it, or empty units (bare length fields, which the conversion to start
-// codes refuses at the end of a sample) before either. begin when there is no such unit.
+}  // namespace
+
+// Empty units at the end of a sample are left out: the conversion to start codes refuses
+// them there.
 const BYTE* EndOfWholeUnits(const BYTE* begin, const BYTE* end) {
     const BYTE* p = begin;
     const BYTE* wholeEnd = begin;
@@ -32,8 +32,6 @@ const BYTE* EndOfWholeUnits(const BYTE* begin, const BYTE* end) {
     }
     return wholeEnd;
 }
-
-}  // namespace
 
 bool ContainsParameterSets(const BYTE* begin, const BYTE* end) {
     if (!begin || !end || end <= begin) {

@@ -15,6 +15,12 @@ constexpr int32_t kSequenceHeaderCapacity = 1024;
 // checked; a length that runs past end ends the search with false.
 bool ContainsParameterSets(const BYTE* begin, const BYTE* end);
 
+// The end of the last whole unit in the length-prefixed [begin, end) that is not empty;
+// begin when there is none. What lies behind it cannot be delivered: 1 to 4 stray bytes,
+// a length field that runs past end with everything behind it, or empty units (bare
+// length fields) before either.
+const BYTE* EndOfWholeUnits(const BYTE* begin, const BYTE* end);
+
 // Input NAL length fields are always 4 bytes.
 class CH265BoxToNaluTranscoder : public IH26xTranscoder {
 public:

@@ -19,7 +19,17 @@ constexpr int64_t kInPlaceCopyStep = 64 * 1024;
 // non-VCL units, when they follow a picture's slices, begin the next access unit.
 bool IsSuffixUnit(unsigned type) {
     return type == H265Nalu::EOS_NUT || type == H265Nalu::EOB_NUT ||
-           type == H265Nalu::SUFFIX_SEI_NUT;
+           type == H265Nalu::SUFFIX_SEI_NUT ||
+           (type >= H265Nalu::UNSPEC56 && type <= H265Nalu::UNSPEC63);
+}
+
+// Units the conversion copies without reading them: delimiters, SEI, and the unspecified
+// types, which extensions use (Dolby Vision carries its RPU in 62 and its enhancement
+// layer in 63) and a converter that does not decode must not lose.
+bool IsCopiedNonVclUnit(unsigned type) {
+    return (type >= H265Nalu::AUD_NUT && type <= H265Nalu::EOB_NUT) ||
+           type == H265Nalu::PREFIX_SEI_NUT || type == H265Nalu::SUFFIX_SEI_NUT ||
+           (type >= H265Nalu::UNSPEC48 && type <= H265Nalu::UNSPEC63);
 }
 
 bool Fits(const cBuffer& buffer, int64_t count) {
@@ -42,6 +52,7 @@ int32_t CH265NaluToBoxTranscoder::Init(IMultiplexer* sink, REFERENCE_TIME durati
     m_Picture.SetSink(sink);
     m_Pending.SetSink(sink);
     m_Clock.SetDuration(duration);
+    m_nOversizeDrops = 0;
     return kTranscodeDone;
 }
 
@@ -198,15 +209,14 @@ void CH265NaluToBoxTranscoder::BeginUnit() {
         m_Header.BeginNal(h0, h1, nullptr);
         m_pTarget = m_Header.HasOpenNal() ? &m_Header : nullptr;
         m_nState = kCopy;
-    } else if ((type >= H265Nalu::AUD_NUT && type <= H265Nalu::EOB_NUT) ||
-               type == H265Nalu::PREFIX_SEI_NUT || type == H265Nalu::SUFFIX_SEI_NUT) {
+    } else if (IsCopiedNonVclUnit(type)) {
         m_Extra.BeginNal(h0, h1, nullptr);
         m_pTarget = m_Extra.HasOpenNal() ? &m_Extra : nullptr;
         m_nState = kCopy;
     } else if (type == H265Nalu::FD_NUT) {
         m_nState = kCopy;  // filler data is skipped
     } else {
-        m_nState = kSeek;  // reserved VCL types, reserved and unspecified types
+        m_nState = kSeek;  // reserved VCL and non-VCL types
     }
 }
 
@@ -315,6 +325,7 @@ void CH265NaluToBoxTranscoder::CommitUnit(cH265BoxBuffer* unit) {
     }
     if (!Fits(m_Pending, unit->Size())) {
         m_Pending.Reset();
+        ++m_nOversizeDrops;
     }
     unit->MoveTo(&m_Pending);
 }
@@ -359,11 +370,14 @@ void CH265NaluToBoxTranscoder::AppendToTarget(const BYTE* data, int64_t count) {
         DropPicture();
     } else {
         m_pTarget->Reset();
+        ++m_nOversizeDrops;
     }
     m_pTarget = nullptr;
 }
 
 void CH265NaluToBoxTranscoder::DropPicture() {
+    if (!m_bDroppingPicture)
+        ++m_nOversizeDrops;
     m_Picture.Reset();
     m_bDroppingPicture = true;
     if (m_pTarget == &m_Picture) {

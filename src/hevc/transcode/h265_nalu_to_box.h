@@ -1,5 +1,6 @@
 // Annex B to length-prefixed (hev1): one output sample per picture, every NAL unit behind
-// a 4-byte big-endian length; parameter sets, delimiters and SEI stay in the stream.
+// a 4-byte big-endian length; parameter sets, delimiters, SEI and the units of the
+// unspecified types 48 to 63 stay in the stream.
 #pragma once
 
 #include "hevc/syntax/h265_parameter_sets.h"
@@ -40,6 +41,8 @@ public:
     // read. Always kTranscodeDone.
     int32_t ChangeFormat(REFERENCE_TIME duration, const BYTE* sets, LONG length) override;
     void OnSyncPoint() override {}
+    // Pictures and units dropped since Init for being larger than kMaxPictureBytes.
+    uint32_t OversizeDrops() const { return m_nOversizeDrops; }
 
 private:
     enum State : int32_t { kSeek = 1, kNalHeader = 2, kSlicePrefix = 3, kCopy = 4 };
@@ -73,9 +76,10 @@ private:
     BYTE m_Prefix[kSlicePrefixBytes] = {};
     cH265BoxBuffer* m_pTarget = nullptr;  // whose open unit takes the bytes being copied
     cHeaderBuffer m_Header;               // the VPS, SPS or PPS being collected
-    cH265BoxBuffer m_Extra;               // the delimiter, end-of-sequence, end-of-bitstream or SEI
+    cH265BoxBuffer m_Extra;               // any other non-VCL unit that is kept
     cPictureBuffer m_Picture;             // the picture being assembled, with its properties
     cPictureBuffer m_Pending;  // finished units waiting for the next slice; no properties
     CFrameClock m_Clock;
     bool m_bDroppingPicture = false;  // the picture went over kMaxPictureBytes
+    uint32_t m_nOversizeDrops = 0;
 };

@@ -3,6 +3,7 @@
 // hand-made access units.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,7 +77,12 @@ TEST(PictureTypeProbes, ClipSlicesMatchTheDump) {
         }
         const std::vector<NalUnitSpan> units =
             vt_test::SplitAnnexB(stream, vt_test::EmptyUnits::kKept);
-        ASSERT_EQ(traced.size(), units.size());
+        // ffmpeg reads no unit of the unspecified types, so its dump leaves them out.
+        const auto isUnspecified = [](unsigned type) { return type >= H265Nalu::UNSPEC48; };
+        const size_t dumped = static_cast<size_t>(
+            std::count_if(units.begin(), units.end(),
+                          [&](const NalUnitSpan& u) { return !isUnspecified(u.Type()); }));
+        ASSERT_EQ(traced.size(), dumped);
 
         std::unique_ptr<CMiniParserH265> scanner(new CMiniParserH265());
         const ExactCopy sets(LeadingParameterSetsAnnexB(stream));
@@ -86,26 +92,34 @@ TEST(PictureTypeProbes, ClipSlicesMatchTheDump) {
         int slices = 0;
         // The first unit of the non-VCL units that open the next access unit (H.265
         // 7.4.2.4.4: VPS, SPS, PPS, AUD, prefix SEI, ...); the end-of-sequence,
-        // end-of-bitstream, filler and suffix SEI units close the current one.
+        // end-of-bitstream, filler and suffix SEI units and those of types 56 to 63 close the
+        // current one.
         constexpr size_t kNone = static_cast<size_t>(-1);
         size_t auStart = kNone;
+        size_t t = 0;  // the unit's place in the dump
         for (size_t k = 0; k < units.size(); ++k) {
             const unsigned type = units[k].Type();
             SCOPED_TRACE("unit " + std::to_string(k));
-            ASSERT_EQ(traced[k]->nalUnitType, type);
+            if (!isUnspecified(type)) {
+                ASSERT_EQ(traced[t]->nalUnitType, type);
+            }
             if (type >= 32) {
-                const bool closing = (type >= 36 && type <= 38) || type == 40;
+                const bool closing =
+                    (type >= 36 && type <= 38) || type == 40 || type >= H265Nalu::UNSPEC56;
                 if (!closing && auStart == kNone)
                     auStart = k;
+                if (!isUnspecified(type))
+                    ++t;
                 continue;
             }
+            const TraceUnit& dump = *traced[t++];
             const ExactCopy nal(units[k].data, units[k].size);
-            const int expected = DumpPictureType(*traced[k]);
+            const int expected = DumpPictureType(dump);
             EXPECT_EQ(expected, GetSlicePictureType(scanner.get(), nal.begin(), nal.size()));
-            EXPECT_EQ(TraceValue(*traced[k], "first_slice_segment_in_pic_flag", -1),
+            EXPECT_EQ(TraceValue(dump, "first_slice_segment_in_pic_flag", -1),
                       IsFirstSliceSegment(scanner.get(), nal.begin(), nal.size()));
             ++slices;
-            if (TraceValue(*traced[k], "first_slice_segment_in_pic_flag", 0)) {
+            if (TraceValue(dump, "first_slice_segment_in_pic_flag", 0)) {
                 // The access unit from its first prefix unit through this slice.
                 const size_t first = auStart == kNone ? k : auStart;
                 const uint8_t* begin = StartCodeOf(units[first]);

@@ -64,7 +64,14 @@ const Bytes kPrefixSei = {0x4E, 0x01, 0x05, 0x02, 0xAB, 0xCD, 0x80};
 const Bytes kSuffixSei = {0x50, 0x01, 0x84, 0x02, 0x12, 0x34, 0x80};  // a picture hash
 const Bytes kReservedVcl24 = {0x30, 0x01, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE};
 const Bytes kReserved41 = {0x52, 0x01, 0xAA, 0xBB};
+const Bytes kReserved47 = {0x5E, 0x01, 0xAA, 0xBB};
+// Unspecified types: 48 and 55 may begin an access unit, 56 to 63 follow its slices
+// (Dolby Vision carries its RPU in 62 and its enhancement layer in 63).
 const Bytes kUnspecified48 = {0x60, 0x01, 0xAA, 0xBB};
+const Bytes kUnspecified55 = {0x6E, 0x01, 0x00, 0x00, 0x03, 0x01, 0x80};
+const Bytes kUnspecified56 = {0x70, 0x01, 0x11};
+const Bytes kUnspecified62 = {0x7C, 0x01, 0x19, 0x08, 0x09, 0x80};
+const Bytes kUnspecified63 = {0x7E, 0x01, 0x40, 0x01, 0x0C, 0x01, 0xFF};
 const Bytes kForbiddenBit = {0xC0, 0x01, 0xAA, 0xBB};
 
 // Each unit behind its 4-byte big-endian length.
@@ -150,6 +157,14 @@ TEST(NaluToBox, UnitsGoToTheirPictures) {
          AnnexB({kIdrI, kAud, kSuffixSei, kTrailP}),
          {Picture(LengthPrefixed({kIdrI}), 1, 0),
           Picture(LengthPrefixed({kAud, kSuffixSei, kTrailP}), 2, 1)}},
+        {"units of types 56 to 63 after a picture's slices belong to that picture",
+         AnnexB({kIdrI, kTrailNext, kUnspecified63, kUnspecified62, kTrailP, kUnspecified56}),
+         {Picture(LengthPrefixed({kIdrI, kTrailNext, kUnspecified63, kUnspecified62}), 1, 0),
+          Picture(LengthPrefixed({kTrailP, kUnspecified56}), 2, 1)}},
+        {"units of types 48 to 55 belong to the picture after them",
+         AnnexB({kIdrI, kUnspecified62, kUnspecified48, kUnspecified55, kTrailP}),
+         {Picture(LengthPrefixed({kIdrI, kUnspecified62}), 1, 0),
+          Picture(LengthPrefixed({kUnspecified48, kUnspecified55, kTrailP}), 2, 1)}},
         {"units that no picture followed go out at end of stream without properties",
          AnnexB({kIdrI, kSuffixSei, kAud, kVps, kSuffixSei}),
          {Picture(LengthPrefixed({kIdrI, kSuffixSei}), 1, 0),
@@ -192,9 +207,8 @@ TEST(NaluToBox, UnitsGoToTheirPictures) {
 
 TEST(NaluToBox, DroppedUnitsAndBytes) {
     const Case kCases[] = {
-        {"filler data, reserved and unspecified types and the forbidden bit are dropped",
-         AnnexB(
-             {kIdrI, kFiller, kReservedVcl24, kReserved41, kUnspecified48, kForbiddenBit, kTrailP}),
+        {"filler data, reserved types and the forbidden bit are dropped",
+         AnnexB({kIdrI, kFiller, kReservedVcl24, kReserved41, kReserved47, kForbiddenBit, kTrailP}),
          {Picture(LengthPrefixed({kIdrI}), 1, 0), Picture(LengthPrefixed({kTrailP}), 2, 1)}},
         {"bytes before the first start code are dropped",
          Cat({{0x12, 0x34, 0x56}, AnnexB({kIdrI})}),
@@ -455,7 +469,7 @@ TEST(NaluToBox, ChangeFormatInEveryState) {
 }
 
 // A picture larger than kMaxPictureBytes is dropped, and the units that came with it;
-// the transcoder picks up again at the next first slice.
+// the transcoder picks up again at the next first slice, and counts the loss.
 TEST(NaluToBox, OversizedPictureIsDroppedAndTheNextOneComesOut) {
     RecordingSink sink;
     Owned<CH265NaluToBoxTranscoder> t;
@@ -474,6 +488,29 @@ TEST(NaluToBox, OversizedPictureIsDroppedAndTheNextOneComesOut) {
     t->EndOfStream();
     ASSERT_EQ(sink.packets.size(), 1u);
     EXPECT_EQ(sink.packets[0], Picture(LengthPrefixed({kAud, kTrailP, kSuffixSei}), 2, 1));
+    // Counted once, however many of its units went with it, so that a caller can say so.
+    EXPECT_EQ(t->OversizeDrops(), 1u);
+}
+
+// A non-VCL unit larger than kMaxPictureBytes is dropped alone, and counted.
+TEST(NaluToBox, OversizedUnitIsDroppedAndCounted) {
+    RecordingSink sink;
+    Owned<CH265NaluToBoxTranscoder> t;
+    t->Init(&sink, 400000);
+    auto feed = [&](const Bytes& b) {
+        cMediaSampleContainer props;
+        t->Transcode(b.data(), b.data() + b.size(), &props);
+    };
+    feed(AnnexB({kIdrI, kPrefixSei}));
+    const Bytes payload(size_t{64} << 20, 0xFF);
+    for (int i = 0; i < 4; ++i)
+        feed(payload);
+    feed(AnnexB({kTrailP}));
+    t->EndOfStream();
+    ASSERT_EQ(sink.packets.size(), 2u);
+    EXPECT_EQ(sink.packets[0], Picture(LengthPrefixed({kIdrI}), 1, 0));
+    EXPECT_EQ(sink.packets[1], Picture(LengthPrefixed({kTrailP}), 2, 1));
+    EXPECT_EQ(t->OversizeDrops(), 1u);
 }
 
 // Allocation failures are injected below the buffers: bytes are lost, but every sample

@@ -21,7 +21,9 @@ namespace {
 
 using namespace transcoder_test;
 
-const char* const kClips[] = {"main_idr", "hash_sei", "open_gop_cra", "repeat_headers"};
+// unspecified_units: units of types 48, 62 and 63 stay with their pictures.
+const char* const kClips[] = {"main_idr", "hash_sei", "open_gop_cra", "repeat_headers",
+                              "unspecified_units"};
 
 TEST_F(VideoFilterGraphTest, AnnexBChunksComeOutAsHev1WithTheRecordInTheType) {
     for (const char* name : kClips) {
