@@ -16,22 +16,12 @@
 
 using persist_test::FileText;
 using persist_test::FreshPath;
+using persist_test::Ref;
 using persist_test::WriteText;
 
 namespace {
 
 const char kKey[] = "Software\\Vorn Tests\\backends";
-
-template <class T>
-class Ref {
-public:
-    Ref() : m_p(new T) { m_p->AddRef(); }
-    ~Ref() { m_p->Release(); }
-    T* operator->() { return m_p; }
-
-private:
-    T* m_p;
-};
 
 TEST(IniBackend, Reads) {
     const std::string path = FreshPath("reads.ini");

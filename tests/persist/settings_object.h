@@ -1,5 +1,6 @@
 // The settings object of the persistence tests: an integer, a double, a text and a
-// binary block, moved in that order under the keys Count, Gain, Name and Blob.
+// binary block, moved in that order under the keys Count, Gain, Name and Blob; and Ref,
+// which holds a back end for a scope.
 #pragma once
 
 #include <string>
@@ -8,6 +9,18 @@
 #include "persist/persistence.h"
 
 namespace persist_test {
+
+// A new back end of type T, held by one reference for the scope.
+template <class T>
+class Ref {
+public:
+    Ref() : m_p(new T) { m_p->AddRef(); }
+    ~Ref() { m_p->Release(); }
+    T* operator->() { return m_p; }
+
+private:
+    T* m_p;
+};
 
 class CTestSettings : public INXSerializable {
 public:

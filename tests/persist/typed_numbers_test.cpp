@@ -24,21 +24,11 @@
 #include "settings_object.h"
 
 using persist_test::FreshPath;
+using persist_test::Ref;
 
 namespace {
 
 const char kKey[] = "Software\\Vorn Tests\\numbers";
-
-template <class T>
-class Ref {
-public:
-    Ref() : m_p(new T) { m_p->AddRef(); }
-    ~Ref() { m_p->Release(); }
-    T* operator->() { return m_p; }
-
-private:
-    T* m_p;
-};
 
 struct Value {
     const char* name;

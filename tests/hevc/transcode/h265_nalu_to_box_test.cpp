@@ -398,24 +398,42 @@ TEST(NaluToBox, ResetDropsWhatIsAssembledAndKeepsTheParameterSets) {
     EXPECT_EQ(sink.packets[2].pictureType, kPictureTypeOther);
 }
 
-TEST(NaluToBox, ResetInEveryState) {
-    // Reset after every prefix of a stream: whatever was under way is dropped, and a
-    // whole picture fed afterwards comes out alone and unchanged.
+TEST(NaluToBox, ResetOrChangeFormatInEveryState) {
+    // After every prefix of a stream, even one cut inside a start code or a unit's
+    // header, the stream is reset (whatever was under way is dropped) or ended and its
+    // format changed: a whole picture fed afterwards comes out alone and unchanged.
+    struct Case {
+        const char* name;
+        bool changeFormat;
+    };
+    const Case kCases[] = {{"reset", false}, {"format changed", true}};
     const Bytes stream = AnnexB({kVps, kSps, kPps, kIdrI, kSuffixSei, kAud, kTrailP});
     const Bytes after = AnnexB({kIdrI});
-    for (size_t n = 0; n <= stream.size(); ++n) {
-        SCOPED_TRACE("reset after " + std::to_string(n) + " bytes");
-        RecordingSink sink;
-        Owned<CH265NaluToBoxTranscoder> t;
-        t->Init(&sink, 400000);
-        cMediaSampleContainer props;
-        t->Transcode(stream.data(), stream.data() + n, &props);
-        const size_t before = sink.packets.size();
-        t->Reset();
-        t->Transcode(after.data(), after.data() + after.size(), &props);
-        t->EndOfStream();
-        ASSERT_EQ(sink.packets.size(), before + 1);
-        EXPECT_EQ(sink.packets.back(), Picture(LengthPrefixed({kIdrI}), 1, 0));
+    for (const Case& c : kCases) {
+        for (size_t n = 0; n <= stream.size(); ++n) {
+            SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(n) + " bytes");
+            RecordingSink sink;
+            Owned<CH265NaluToBoxTranscoder> t;
+            t->Init(&sink, 400000);
+            cMediaSampleContainer props;
+            t->Transcode(stream.data(), stream.data() + n, &props);
+            if (c.changeFormat)
+                t->EndOfStream();
+            const size_t before = sink.packets.size();
+            if (c.changeFormat) {
+                t->ChangeFormat(400000, nullptr, 0);
+            } else {
+                t->Reset();
+            }
+            t->Transcode(after.data(), after.data() + after.size(), &props);
+            t->EndOfStream();
+            ASSERT_EQ(sink.packets.size(), before + 1);
+            EXPECT_EQ(sink.packets.back().data, LengthPrefixed({kIdrI}));
+            EXPECT_EQ(sink.packets.back().pictureType, kPictureTypeI);
+            // A reset restarts the clock; a format change keeps it going.
+            if (!c.changeFormat)
+                EXPECT_EQ(sink.packets.back(), Picture(LengthPrefixed({kIdrI}), 1, 0));
+        }
     }
 }
 
@@ -442,29 +460,6 @@ TEST(NaluToBox, ChangeFormatKeepsTheClockAndForgetsTheSets) {
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(sink.packets[i].start, starts[i]) << i;
         EXPECT_EQ(sink.packets[i].stop, starts[i] + (i < 2 ? 400000 : 200000)) << i;
-    }
-}
-
-TEST(NaluToBox, ChangeFormatInEveryState) {
-    // The old format ended after every prefix of a stream, even one cut inside a start
-    // code or a unit's header: the new format's first picture comes out alone and whole.
-    const Bytes stream = AnnexB({kVps, kSps, kPps, kIdrI, kSuffixSei, kAud, kTrailP});
-    const Bytes after = AnnexB({kIdrI});
-    for (size_t n = 0; n <= stream.size(); ++n) {
-        SCOPED_TRACE("format changed after " + std::to_string(n) + " bytes");
-        RecordingSink sink;
-        Owned<CH265NaluToBoxTranscoder> t;
-        t->Init(&sink, 400000);
-        cMediaSampleContainer props;
-        t->Transcode(stream.data(), stream.data() + n, &props);
-        t->EndOfStream();
-        const size_t before = sink.packets.size();
-        t->ChangeFormat(400000, nullptr, 0);
-        t->Transcode(after.data(), after.data() + after.size(), &props);
-        t->EndOfStream();
-        ASSERT_EQ(sink.packets.size(), before + 1);
-        EXPECT_EQ(sink.packets.back().data, LengthPrefixed({kIdrI}));
-        EXPECT_EQ(sink.packets.back().pictureType, kPictureTypeI);
     }
 }
 
