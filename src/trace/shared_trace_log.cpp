@@ -143,15 +143,20 @@ void CSharedTraceLog::Detach() {
     EnterCriticalSection(&m_cs);
     CTraceWriter* writer = m_pWriter;
     if (writer) {
+        // Not under the block's lock: this may wait for the timer queue's thread.
+        writer->Stop(m_pModule, m_bClosing);
         // The block's lock keeps another module from attaching to a writer that is
-        // being destroyed, or from destroying it under this release.
+        // about to be destroyed, or from destroying it under this release.
         TakeSpinLock(m_pBlock);
-        LONG remaining = writer->Release(m_pModule, m_bClosing);
+        LONG remaining = writer->DropReference();
         // The next module to attach makes a new writer.
         if (remaining == 0 && m_pBlock->pWriter == writer)
             m_pBlock->pWriter = nullptr;
         InterlockedDecrement(&m_pBlock->nSpin);
         m_pWriter = nullptr;
+        // No module holds it and none can find it now.
+        if (remaining == 0)
+            writer->Destroy(m_bClosing);
     }
     if (m_pBlock)
         UnmapViewOfFile(m_pBlock);

@@ -41,8 +41,9 @@ public:
     // The same for a flush asked for: the pending text written at once.
     void Flush(const WCHAR* path, int tag);
     // Drops the module's reference and closes its mapping; does nothing unattached.
-    // Takes the module's lock and the block's spin lock, however long they are held.
-    // Once closing (unload), the writer does not wait for its timer queue's thread.
+    // Takes the module's lock and the block's spin lock, however long they are held,
+    // but never waits for the timer queue's thread while it holds the block's lock;
+    // once closing (unload), it does not wait for that thread at all.
     void Detach();
 
     CRITICAL_SECTION m_cs;

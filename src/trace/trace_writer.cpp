@@ -125,21 +125,21 @@ LONG CTraceWriter::AddRef() {
     return InterlockedIncrement(&m_cRef);
 }
 
-LONG CTraceWriter::Release(const TraceModule* caller, BOOL unloading) {
-    Stop(caller, unloading);
+LONG CTraceWriter::DropReference() {
     m_lock.Lock();
     LONG remaining = InterlockedDecrement(&m_cRef);
     m_lock.Unlock();
-    if (remaining == 0) {
-        // No module is left whose code a timer could run; a timer left by one that
-        // never held a reference goes now, before the writer's memory does.
-        TearDownTimer(nullptr, unloading);
-        WritePending(TRUE);
-        FreePending(&m_pending);
-        this->~CTraceWriter();
-        HeapFree(GetProcessHeap(), 0, this);
-    }
     return remaining;
+}
+
+void CTraceWriter::Destroy(BOOL unloading) {
+    // No module is left whose code a timer could run; a timer left by one that never
+    // held a reference goes now, before the writer's memory does.
+    TearDownTimer(nullptr, unloading);
+    WritePending(TRUE);
+    FreePending(&m_pending);
+    this->~CTraceWriter();
+    HeapFree(GetProcessHeap(), 0, this);
 }
 
 void CTraceWriter::Stop(const TraceModule* caller, BOOL unloading) {
