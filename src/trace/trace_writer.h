@@ -52,8 +52,9 @@ public:
     void Flush(BOOL fromTimer);
     static VOID CALLBACK OnFlushTimer(PVOID writer, BOOLEAN fired);
     HRESULT StartFlushTimer(const TraceModule* caller);
-    // Opens, appends to and closes the file. Without mayWait a file that another writer
-    // holds is not waited for, and the text is lost.
+    // Opens, appends to and closes the file. A file that another writer holds is waited
+    // for up to a second (not at all without mayWait); a text that cannot be written is
+    // lost, and the debugger output says so.
     void WriteToFile(const char* data, int length, BOOL mayWait = TRUE);
     // The process is ending and its other threads are gone, perhaps holding the lock:
     // the pending text is written when the lock is free, and nothing waits or sleeps.
