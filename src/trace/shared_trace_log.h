@@ -2,8 +2,9 @@
 // writer is found through a small named mapping whose name holds the process id, the
 // tag and the path, so modules of one process naming one file meet there. A mapping of
 // that name that is not this process's own block (someone else made it, or its writer
-// address is not a live writer) is never followed: the module then runs with file
-// output off. The module holds at most one reference.
+// address is not a live writer) is never followed, and one that the module neither made
+// nor can validate is never written to: the module then runs with file output off. The
+// module holds at most one reference.
 #pragma once
 
 #include "platform/vt_platform.h"
@@ -15,8 +16,8 @@
 
 // The named block; every module of the process reads it with this layout.
 struct SharedTraceBlock {
-    volatile LONG nMagic;            // kSharedTraceBlockMagic once signed by its process
-    volatile LONG nOwnerProcess;     // the id of that process
+    volatile LONG nMagic;            // kSharedTraceBlockMagic once signed by its maker
+    volatile LONG nOwnerProcess;     // the id of the maker's process
     CTraceWriter* volatile pWriter;  // 0: none
     volatile LONG nSpin;             // interlocked only; 0: free
 };
