@@ -23,10 +23,32 @@ bool ServerIsLoaded() {
     return GetModuleHandleW(ServerDllPath().c_str()) != nullptr;
 }
 
+// Loads, for the rest of the process, every DLL that the server imports, as a host
+// that uses COM and windows has them loaded already. Each cycle then loads and unloads
+// the server alone, not the system DLLs with it.
+bool KeepTheServersImportsLoaded() {
+    HMODULE server = LoadLibraryW(ServerDllPath().c_str());
+    if (!server)
+        return false;
+    const BYTE* base = reinterpret_cast<const BYTE*>(server);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    bool ok = imports.VirtualAddress != 0;
+    for (const auto* d =
+             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         ok && d->Name != 0; d++)
+        ok = LoadLibraryA(reinterpret_cast<const char*>(base + d->Name)) != nullptr;
+    FreeLibrary(server);
+    return ok;
+}
+
 // Runs cycle n times after one cycle of warm-up (the platform's own first-use state),
 // and fails at the first check that finds a handle or a slot missing.
 template <typename Cycle>
 void ExpectNothingLost(int n, Cycle cycle) {
+    ASSERT_TRUE(KeepTheServersImportsLoaded());
     ASSERT_TRUE(cycle(0)) << "warm-up";
     const ProcessResources before = CountProcessResources();
     ASSERT_GT(before.handles, 0) << "the handle list cannot be read";
