@@ -1,57 +1,30 @@
 #include "process_resources.h"
 
-#include <winternl.h>
-
 #include <vector>
 
 namespace transcoder_test {
 namespace {
 
-// The system's list of every open handle (SystemHandleInformation), in its published
-// layout.
-constexpr SYSTEM_INFORMATION_CLASS kSystemHandleInformation =
-    static_cast<SYSTEM_INFORMATION_CLASS>(16);
-constexpr NTSTATUS kInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004L);
+// Handles are given out from the lowest free value up, so past the last open one there
+// is only a run of free values; one this long ends the scan.
+constexpr int kFreeValuesAtTheEnd = 1024;
 
-struct HandleEntry {
-    ULONG processId;
-    BYTE objectType;
-    BYTE flags;
-    USHORT handle;
-    PVOID object;
-    ACCESS_MASK access;
-};
-
-struct HandleList {
-    ULONG count;
-    HandleEntry entries[1];
-};
-
+// Asks for each handle value in turn. (The system's list of all handles,
+// SystemHandleInformation, is no use under Wine 8: asking for it while another process
+// starts can bring the wineserver down.)
 long CountOwnHandles() {
-    std::vector<BYTE> buffer(64 * 1024);
-    for (;;) {
-        ULONG length = 0;
-        NTSTATUS status = NtQuerySystemInformation(kSystemHandleInformation, buffer.data(),
-                                                   static_cast<ULONG>(buffer.size()), &length);
-        if (status == kInfoLengthMismatch && buffer.size() < (64u << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
+    long open = 0;
+    int freeRun = 0;
+    for (ULONG_PTR value = 4; freeRun < kFreeValuesAtTheEnd; value += 4) {
+        DWORD flags;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+            open++;
+            freeRun = 0;
+        } else {
+            freeRun++;
         }
-        if (status != 0)
-            return -1;
-        break;
     }
-    const auto* list = reinterpret_cast<const HandleList*>(buffer.data());
-    size_t room = (buffer.size() - offsetof(HandleList, entries)) / sizeof(HandleEntry);
-    if (list->count > room)
-        return -1;
-    ULONG self = GetCurrentProcessId();
-    long n = 0;
-    for (ULONG i = 0; i < list->count; i++) {
-        if (list->entries[i].processId == self)
-            n++;
-    }
-    return n;
+    return open;
 }
 
 long CountFreeTlsSlots() {
@@ -74,8 +47,6 @@ std::string ProcessResources::Text() const {
 }
 
 ProcessResources CountProcessResources() {
-    // The vector of the handle list is made and freed before the slots are counted, so
-    // that neither count sees the other's work.
     long handles = CountOwnHandles();
     return ProcessResources{handles, CountFreeTlsSlots()};
 }

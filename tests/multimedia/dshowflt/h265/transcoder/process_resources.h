@@ -9,7 +9,7 @@
 namespace transcoder_test {
 
 struct ProcessResources {
-    long handles;    // open handles of this process; -1 when they cannot be listed
+    long handles;    // open handles of this process
     long freeSlots;  // TLS indexes that TlsAlloc can still give
 
     bool operator==(const ProcessResources& other) const {
@@ -18,9 +18,9 @@ struct ProcessResources {
     std::string Text() const;
 };
 
-// Counts both now. The handles are those the system lists for this process:
-// GetProcessHandleCount under Wine answers 0 whatever is open. The free slots are
-// counted by taking every one that is left and giving them all back.
+// Counts both now. The handles are counted one by one (GetProcessHandleCount under
+// Wine answers 0 whatever is open); the free slots by taking every one that is left and
+// giving them all back.
 ProcessResources CountProcessResources();
 
 }  // namespace transcoder_test

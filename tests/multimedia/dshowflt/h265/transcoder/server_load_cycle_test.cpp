@@ -51,7 +51,7 @@ void ExpectNothingLost(int n, Cycle cycle) {
     ASSERT_TRUE(KeepTheServersImportsLoaded());
     ASSERT_TRUE(cycle(0)) << "warm-up";
     const ProcessResources before = CountProcessResources();
-    ASSERT_GT(before.handles, 0) << "the handle list cannot be read";
+    ASSERT_GT(before.handles, 0) << "no handle found open";
     for (int i = 1; i <= n; i++) {
         ASSERT_TRUE(cycle(i)) << "cycle " << i;
         if (i % kCheckEvery == 0 || i == n) {
