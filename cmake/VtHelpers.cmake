@@ -68,10 +68,15 @@ macro(vt_setup_googletest)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
     if(VT_WIN32)
-        # The -posix mingw compilers build GoogleTest only without its pthread layer.
+        # No pthread layer: the Windows build uses the win32 thread model.
         set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
     endif()
     add_subdirectory(${VT_GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    if(VT_WIN32)
+        # GoogleTest's port hook, found before its own empty one: the one piece of it that
+        # needs std::mutex, which the win32 thread model lacks, made of a Win32 event.
+        target_include_directories(gtest BEFORE PUBLIC ${CMAKE_SOURCE_DIR}/cmake/gtest-win32)
+    endif()
     if(NOT TARGET GTest::gtest_main)
         add_library(GTest::gtest_main ALIAS gtest_main)
         add_library(GTest::gtest ALIAS gtest)

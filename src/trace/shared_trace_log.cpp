@@ -12,6 +12,7 @@ static_assert(sizeof(void*) != 4 || sizeof(SharedTraceBlock) == 16,
 namespace {
 
 constexpr DWORD kSpinSleepMs = 10;
+constexpr DWORD kSignatureWaitMs = 1000;
 
 // No time limit: the holders are modules of this process, and a module that went on
 // without the lock could free the writer under another one.
@@ -27,14 +28,24 @@ SharedTraceBlock* MapBlock(HANDLE mapping) {
         MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(SharedTraceBlock)));
 }
 
-// TRUE when the block is this process's own. A block just made is zero-filled: the
-// first module of the process to see it signs it, the id before the magic, so that a
-// module reading the magic finds the id set. Anything else was made by someone else.
-BOOL IsOwnBlock(SharedTraceBlock* block) {
-    LONG self = static_cast<LONG>(GetCurrentProcessId());
-    InterlockedCompareExchange(&block->nOwnerProcess, self, 0);
-    InterlockedCompareExchange(&block->nMagic, kSharedTraceBlockMagic, 0);
-    return block->nMagic == kSharedTraceBlockMagic && block->nOwnerProcess == self;
+// A block this module has just made (zero-filled): the id first, then the magic, so
+// that a module reading the magic finds the id set.
+void SignNewBlock(SharedTraceBlock* block) {
+    InterlockedExchange(&block->nOwnerProcess, static_cast<LONG>(GetCurrentProcessId()));
+    InterlockedExchange(&block->nMagic, kSharedTraceBlockMagic);
+}
+
+// TRUE when a block that someone else made is this process's own, signed by the module
+// of this process that made it. It is only read: a block of another layout (one whose
+// second word is its spin counter) or of another maker is never written to. A block
+// found unsigned may be one that its maker is about to sign, so it is read again for a
+// while before it is refused.
+BOOL IsSignedByThisProcess(const SharedTraceBlock* block) {
+    DWORD start = GetTickCount();
+    while (block->nMagic == 0 && GetTickCount() - start < kSignatureWaitMs)
+        Sleep(1);
+    return block->nMagic == kSharedTraceBlockMagic &&
+           block->nOwnerProcess == static_cast<LONG>(GetCurrentProcessId());
 }
 
 }  // namespace
@@ -91,8 +102,13 @@ CTraceWriter* CSharedTraceLog::GetWriter(const WCHAR* path, int tag) {
                            sizeof(SharedTraceBlock), reinterpret_cast<const char*>(name.m_pData));
     BOOL existed = mapping && GetLastError() == ERROR_ALREADY_EXISTS;
     SharedTraceBlock* block = mapping ? MapBlock(mapping) : nullptr;
-    // An existing mapping too small for the block is someone else's.
-    BOOL foreign = block ? !IsOwnBlock(block) : existed;
+    // Only the module that made the block signs it. An existing mapping that cannot be
+    // mapped as a whole block is someone else's.
+    BOOL foreign = existed;
+    if (block && existed)
+        foreign = !IsSignedByThisProcess(block);
+    else if (block)
+        SignNewBlock(block);
     if (block && !foreign) {
         TakeSpinLock(block);
         writer = block->pWriter;
@@ -143,15 +159,20 @@ void CSharedTraceLog::Detach() {
     EnterCriticalSection(&m_cs);
     CTraceWriter* writer = m_pWriter;
     if (writer) {
+        // Not under the block's lock: this may wait for the timer queue's thread.
+        writer->Stop(m_pModule, m_bClosing);
         // The block's lock keeps another module from attaching to a writer that is
-        // being destroyed, or from destroying it under this release.
+        // about to be destroyed, or from destroying it under this release.
         TakeSpinLock(m_pBlock);
-        LONG remaining = writer->Release(m_pModule, m_bClosing);
+        LONG remaining = writer->DropReference();
         // The next module to attach makes a new writer.
         if (remaining == 0 && m_pBlock->pWriter == writer)
             m_pBlock->pWriter = nullptr;
         InterlockedDecrement(&m_pBlock->nSpin);
         m_pWriter = nullptr;
+        // No module holds it and none can find it now.
+        if (remaining == 0)
+            writer->Destroy(m_bClosing);
     }
     if (m_pBlock)
         UnmapViewOfFile(m_pBlock);

@@ -2,8 +2,9 @@
 // writer is found through a small named mapping whose name holds the process id, the
 // tag and the path, so modules of one process naming one file meet there. A mapping of
 // that name that is not this process's own block (someone else made it, or its writer
-// address is not a live writer) is never followed: the module then runs with file
-// output off. The module holds at most one reference.
+// address is not a live writer) is never followed, and one that the module neither made
+// nor can validate is never written to: the module then runs with file output off. The
+// module holds at most one reference.
 #pragma once
 
 #include "platform/vt_platform.h"
@@ -15,8 +16,8 @@
 
 // The named block; every module of the process reads it with this layout.
 struct SharedTraceBlock {
-    volatile LONG nMagic;            // kSharedTraceBlockMagic once signed by its process
-    volatile LONG nOwnerProcess;     // the id of that process
+    volatile LONG nMagic;            // kSharedTraceBlockMagic once signed by its maker
+    volatile LONG nOwnerProcess;     // the id of the maker's process
     CTraceWriter* volatile pWriter;  // 0: none
     volatile LONG nSpin;             // interlocked only; 0: free
 };
@@ -41,8 +42,9 @@ public:
     // The same for a flush asked for: the pending text written at once.
     void Flush(const WCHAR* path, int tag);
     // Drops the module's reference and closes its mapping; does nothing unattached.
-    // Takes the module's lock and the block's spin lock, however long they are held.
-    // Once closing (unload), the writer does not wait for its timer queue's thread.
+    // Takes the module's lock and the block's spin lock, however long they are held,
+    // but never waits for the timer queue's thread while it holds the block's lock;
+    // once closing (unload), it does not wait for that thread at all.
     void Detach();
 
     CRITICAL_SECTION m_cs;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "trace/trace_format.h"
+
 namespace {
 
 // Marks a live writer of this layout; cleared when the writer is destroyed.
@@ -35,6 +37,19 @@ BOOL RebuildInsideDirectory(WCHAR* path) {
     std::memmove(path + length + 1, path + nameStart, nameLength * sizeof(WCHAR));
     path[length + 1 + nameLength] = 0;
     return TRUE;
+}
+
+// A write given up loses its text: the debugger hears of it, so that a file with lines
+// missing can be told from a program that wrote none.
+void ReportLostText(const WCHAR* path, int length, DWORD error) {
+    char text[kTracePathSize * 3 + 96];
+    if (TraceFormat(text, sizeof(text),
+                    "\nVornTrace: %d bytes of trace text not written to %ls (error %lu)\n", length,
+                    path, static_cast<unsigned long>(error)) ||
+        TraceFormat(text, sizeof(text),
+                    "\nVornTrace: %d bytes of trace text not written (error %lu)\n", length,
+                    static_cast<unsigned long>(error)))
+        OutputDebugStringA(text);
 }
 
 BOOL IsDirectoryOrMadeOne(const WCHAR* path) {
@@ -125,21 +140,21 @@ LONG CTraceWriter::AddRef() {
     return InterlockedIncrement(&m_cRef);
 }
 
-LONG CTraceWriter::Release(const TraceModule* caller, BOOL unloading) {
-    Stop(caller, unloading);
+LONG CTraceWriter::DropReference() {
     m_lock.Lock();
     LONG remaining = InterlockedDecrement(&m_cRef);
     m_lock.Unlock();
-    if (remaining == 0) {
-        // No module is left whose code a timer could run; a timer left by one that
-        // never held a reference goes now, before the writer's memory does.
-        TearDownTimer(nullptr, unloading);
-        WritePending(TRUE);
-        FreePending(&m_pending);
-        this->~CTraceWriter();
-        HeapFree(GetProcessHeap(), 0, this);
-    }
     return remaining;
+}
+
+void CTraceWriter::Destroy(BOOL unloading) {
+    // No module is left whose code a timer could run; a timer left by one that never
+    // held a reference goes now, before the writer's memory does.
+    TearDownTimer(nullptr, unloading);
+    WritePending(TRUE);
+    FreePending(&m_pending);
+    this->~CTraceWriter();
+    HeapFree(GetProcessHeap(), 0, this);
 }
 
 void CTraceWriter::Stop(const TraceModule* caller, BOOL unloading) {
@@ -292,18 +307,20 @@ void CTraceWriter::WriteToFile(const char* data, int length, BOOL mayWait) {
     HANDLE file = OpenTraceFile(path);
     while (file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
+        BOOL again = FALSE;
         if (error == ERROR_ACCESS_DENIED && !moved) {
-            if (!MoveIntoDirectory(path))
-                return;
+            again = MoveIntoDirectory(path);
             moved = TRUE;
         } else if ((error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) && mayWait &&
-                   m_bDirectoryFallback) {
-            // Another writer has the file: retried until a second from the start.
-            if (static_cast<LONG>(GetTickCount() - deadline) >= 0)
-                return;
+                   static_cast<LONG>(GetTickCount() - deadline) < 0) {
+            // Another writer has the file, of this process or another, the file inside
+            // the directory as any other: retried until a second from the start.
             Sleep(1);
-        } else {
-            return;  // the text of this write is lost
+            again = TRUE;
+        }
+        if (!again) {
+            ReportLostText(path, length, error);
+            return;
         }
         file = OpenTraceFile(path);
     }

@@ -33,12 +33,18 @@ public:
     static BOOL IsWriter(const void* p);
 
     LONG AddRef();
-    // Drops one module's reference: the module's own timer torn down (waiting for a
-    // running tick), then the pending text written under the lock; the writer is
-    // destroyed at 0. Returns the remaining count. While the module unloads (under the
-    // loader lock) the timer queue's thread is not waited for: its exit would need that
-    // lock. Its timer is gone by then, so it runs no module code.
-    LONG Release(const TraceModule* caller, BOOL unloading = FALSE);
+    // A module lets go in three steps. Stop first: the module's own timer torn down
+    // (waiting for a running tick, and for the timer queue's thread unless the module
+    // is unloading: under the loader lock that thread cannot end), then the pending
+    // text written. It waits, so no lock that another module may wait for is held
+    // across it, the block's above all: a module unloading under the loader lock waits
+    // for the block, and the queue's thread waits for the loader lock.
+    void Stop(const TraceModule* caller, BOOL unloading = FALSE);
+    // Then the reference, under the block's lock; returns the remaining count.
+    LONG DropReference();
+    // At 0, once the block no longer leads to the writer, and outside the block's lock:
+    // any timer left torn down, the pending text written, the memory freed.
+    void Destroy(BOOL unloading);
     // Adds a finished line with its line ends made CR LF; starts the timer when there
     // is none.
     void Append(const char* text, const TraceModule* caller);
@@ -46,11 +52,10 @@ public:
     void Flush(BOOL fromTimer);
     static VOID CALLBACK OnFlushTimer(PVOID writer, BOOLEAN fired);
     HRESULT StartFlushTimer(const TraceModule* caller);
-    // Opens, appends to and closes the file. Without mayWait a file that another writer
-    // holds is not waited for, and the text is lost.
+    // Opens, appends to and closes the file. A file that another writer holds is waited
+    // for up to a second (not at all without mayWait); a text that cannot be written is
+    // lost, and the debugger output says so.
     void WriteToFile(const char* data, int length, BOOL mayWait = TRUE);
-    // What Release does before the destruction step, without dropping a reference.
-    void Stop(const TraceModule* caller, BOOL unloading = FALSE);
     // The process is ending and its other threads are gone, perhaps holding the lock:
     // the pending text is written when the lock is free, and nothing waits or sleeps.
     void WriteAtProcessEnd();

@@ -3,9 +3,9 @@
 
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "common/import_patch.h"
+#include "common/other_thread.h"
 #include "trace/clsid_names.h"
 
 namespace {
@@ -176,12 +176,11 @@ LONG WINAPI RegOpenKeyExWWithAnotherReading(HKEY root, LPCWSTR path, DWORD optio
                                             PHKEY out) {
     if (!g_bOtherReadDone) {
         g_bOtherReadDone = true;
-        std::thread other([] {
+        vt_test::RunOnAnotherThread([] {
             wchar_t name[kClsidNameChars];
             if (ReadClsidName(L"{E436EBB3-524F-11CE-9F53-0020AF0BA770}", name, kClsidNameChars))
                 g_otherName = name;
         });
-        other.join();
     }
     return reinterpret_cast<RegOpenKeyExWFn>(g_pfnRegOpenKeyExW)(root, path, options, sam, out);
 }

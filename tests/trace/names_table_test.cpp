@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <thread>
 
+#include "common/other_thread.h"
 #include "trace/result_names.h"
 #include "trace/trace.h"
 
@@ -110,12 +110,11 @@ TEST(HResultToText, RowsRangesAndFallbacks) {
 TEST(HResultToText, BuiltTextsArePerThread) {
     const char* code = HResultToText(static_cast<HRESULT>(0x12345678U));
     const char* winsock = WinsockErrorToText(10000);
-    std::thread other([] {
+    vt_test::RunOnAnotherThread([] {
         HResultToText(static_cast<HRESULT>(0x87654321U));
         HResultToText(static_cast<HRESULT>(0x8005F00AU));
         WinsockErrorToText(11000);
     });
-    other.join();
     EXPECT_STREQ("0x12345678", code);
     EXPECT_STREQ("Unknown Winsock error (10000=0x00002710)", winsock);
 }

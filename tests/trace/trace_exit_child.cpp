@@ -4,13 +4,10 @@
 // the ending process has already stopped might. Arguments: the trace file, "free" or
 // "held", and the name of an event set just before the process ends.
 #include "trace/shared_trace_log.h"
+#include "trace_module_loader.h"
 #include "win32_file_support.h"
 
 namespace {
-
-typedef HRESULT (*SetupFn)(const WCHAR*, DWORD);
-typedef void (*TraceFn)(const char*);
-typedef CTraceWriter* (*WriterFn)();
 
 struct Held {
     CTraceWriter* writer;
@@ -27,37 +24,24 @@ DWORD WINAPI HoldForEver(void* p) {
     return 0;
 }
 
-template <typename Fn>
-Fn Export(HMODULE module, const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4)
         return 2;
-    char self[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string dir(self, n);
-    dir = dir.substr(0, dir.find_last_of("\\/") + 1);
-    HMODULE module = LoadLibraryA((dir + "trace_module_a.dll").c_str());
-    if (!module)
+    // Never unloaded: the process ends with it.
+    auto& module = *new trace_test::LoadedTraceModule;
+    if (!module.Load("trace_module_a.dll"))
         return 3;
-    auto setup = Export<SetupFn>(module, "TestModuleSetup");
-    auto trace = Export<TraceFn>(module, "TestModuleTrace");
-    auto writer = Export<WriterFn>(module, "TestModuleWriter");
-    if (!setup || !trace || !writer)
-        return 4;
     trace_test::TestModule m;
     trace_test::InitModule(&m, argv[1]);
-    if (FAILED(setup(m.path, TRACE_ENABLED | TRACE_TO_FILE)))
+    if (FAILED(module.setup(m.path, TRACE_ENABLED | TRACE_TO_FILE)))
         return 5;
-    trace("\npending at exit");
+    module.trace("\npending at exit");
     if (std::string(argv[2]) == "held") {
         HANDLE mapping =
             OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, trace_test::MappingName(m.path).c_str());
-        Held held = {writer(), nullptr, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        Held held = {module.writer(), nullptr, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
         if (mapping)
             held.block = static_cast<SharedTraceBlock*>(
                 MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(SharedTraceBlock)));

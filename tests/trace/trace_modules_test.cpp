@@ -1,58 +1,17 @@
 // Two real modules (DLLs with their own copies of the library) in this process: they
-// share one writer, the timer follows its owner, and unloading a module that never
-// detached writes its text and does not hang.
+// share one writer, the timer follows its owner, unloading a module that never
+// detached writes its text and does not hang, and neither does a module unloading
+// while another one takes its timer down.
 #include <gtest/gtest.h>
 
 #include "trace/trace_writer.h"
+#include "trace_module_loader.h"
 #include "win32_file_support.h"
 
 namespace trace_test {
 namespace {
 
-typedef HRESULT (*SetupFn)(const WCHAR*, DWORD);
-typedef void (*TraceFn)(const char*);
-typedef void (*VoidFn)();
-typedef CTraceWriter* (*WriterFn)();
-typedef const void* (*IdentityFn)();
-
-std::string ModuleDir() {
-    char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path, n);
-    return s.substr(0, s.find_last_of("\\/") + 1);
-}
-
-struct Module {
-    HMODULE handle = nullptr;
-    SetupFn setup = nullptr;
-    TraceFn trace = nullptr;
-    VoidFn flush = nullptr;
-    VoidFn detach = nullptr;
-    WriterFn writer = nullptr;
-    IdentityFn identity = nullptr;
-
-    template <typename Fn>
-    Fn Export(const char* name) const {
-        return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(handle, name)));
-    }
-
-    bool Load(const char* name) {
-        handle = LoadLibraryA((ModuleDir() + name).c_str());
-        if (!handle)
-            return false;
-        setup = Export<SetupFn>("TestModuleSetup");
-        trace = Export<TraceFn>("TestModuleTrace");
-        flush = Export<VoidFn>("TestModuleFlush");
-        detach = Export<VoidFn>("TestModuleDetach");
-        writer = Export<WriterFn>("TestModuleWriter");
-        identity = Export<IdentityFn>("TestModuleIdentity");
-        return setup && trace && flush && detach && writer && identity;
-    }
-    ~Module() {
-        if (handle)
-            FreeLibrary(handle);
-    }
-};
+using Module = LoadedTraceModule;
 
 DWORD WINAPI FreeOnThisThread(void* handle) {
     FreeLibrary(static_cast<HMODULE>(handle));
@@ -174,13 +133,9 @@ TEST(TraceModules, EndingProcessWaitsForNothing) {
                             std::to_string(round++);
         HANDLE ending = CreateEventA(nullptr, TRUE, FALSE, event.c_str());
         ASSERT_NE(nullptr, ending);
-        std::string command =
-            "\"" + ModuleDir() + "trace_exit_child.exe\" \"" + path + "\" " + c.mode + " " + event;
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION child = {};
-        ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                   nullptr, &startup, &child));
+        PROCESS_INFORMATION child;
+        ASSERT_TRUE(StartTestChild("trace_exit_child.exe",
+                                   "\"" + path + "\" " + c.mode + " " + event, &child));
         HANDLE waits[2] = {ending, child.hProcess};
         EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0),
                   WaitForMultipleObjects(2, waits, FALSE, 20000));
@@ -203,6 +158,25 @@ TEST(TraceModules, EndingProcessWaitsForNothing) {
         CloseHandle(child.hProcess);
         CloseHandle(ending);
     }
+}
+
+// In a child process (trace_unload_child), because a deadlock there could not be
+// undone: A lets go outside the loader lock while B unloads under it.
+TEST(TraceModules, UnloadUnderTheLoaderLockWhileAnotherModuleStopsItsTimer) {
+    std::string path = FreshTracePath("unload_meets_detach");
+    PROCESS_INFORMATION child;
+    ASSERT_TRUE(StartTestChild("trace_unload_child.exe", "\"" + path + "\"", &child));
+    bool ended = WaitForSingleObject(child.hProcess, 30000) == WAIT_OBJECT_0;
+    if (!ended)
+        TerminateProcess(child.hProcess, 1);
+    DWORD code = 1;
+    GetExitCodeProcess(child.hProcess, &code);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    ASSERT_TRUE(ended);
+    // 20: the two modules waited for each other; 9: a line is missing.
+    EXPECT_EQ(0u, code);
+    EXPECT_EQ(std::string(kBom) + "\r\nfrom a\r\nfrom b", ReadText(path));
 }
 
 }  // namespace

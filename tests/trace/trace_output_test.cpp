@@ -1,8 +1,8 @@
 // The entry points: switches, the exact line formats, and the limits of the buffers.
 #include <cstring>
 #include <string>
-#include <thread>
 
+#include "common/other_thread.h"
 #include "trace_test_support.h"
 
 namespace trace_test {
@@ -144,8 +144,7 @@ void WatchAndTraceFromAnotherThread(const char* line) {
         return;
     g_bOtherThreadTraced = true;
     g_flagsSeenInside = TraceFlags;
-    std::thread other([] { TracePrintf("\nother thread"); });
-    other.join();
+    vt_test::RunOnAnotherThread([] { TracePrintf("\nother thread"); });
 }
 
 TEST_F(Lines, ForcedBitsStayWithTheirOneMessage) {

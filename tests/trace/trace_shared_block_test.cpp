@@ -1,7 +1,8 @@
 // The named block that leads a module to the shared writer is checked before anything
 // it holds is used: a mapping of that name made by someone else, or one holding an
-// address that is not a live writer, is never followed, and the module then runs with
-// file output off.
+// address that is not a live writer, is never followed, one that the module did not make
+// and cannot validate is never written to, and the module then runs with file output
+// off.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -29,7 +30,10 @@ struct PlantCase {
 };
 
 const PlantCase kPlants[] = {
+    // The older layout's second word is its spin counter: signing it would lock out
+    // every module of that layout for ever.
     {"8 bytes of an older layout, an address first", 8, 0, Owner::Zero, Target::Static, false},
+    {"8 bytes of an older layout, no writer yet", 8, 0, Owner::Zero, Target::None, false},
     {"no magic, an address", sizeof(SharedTraceBlock), 0x12345678, Owner::Self, Target::Static,
      false},
     {"another process's block", sizeof(SharedTraceBlock), kSharedTraceBlockMagic, Owner::Other,
@@ -40,8 +44,8 @@ const PlantCase kPlants[] = {
      Owner::Self, Target::HeapBlockWithoutSignature, false},
     {"signed, an unmapped address", sizeof(SharedTraceBlock), kSharedTraceBlockMagic, Owner::Self,
      Target::Unmapped, false},
-    {"all zero: a block just made, signed by the first module", sizeof(SharedTraceBlock), 0,
-     Owner::Zero, Target::None, true},
+    {"all zero, made by someone else and never signed", sizeof(SharedTraceBlock), 0, Owner::Zero,
+     Target::None, false},
     {"signed by this process, no writer yet", sizeof(SharedTraceBlock), kSharedTraceBlockMagic,
      Owner::Self, Target::None, true},
 };
@@ -87,6 +91,9 @@ TEST(SharedTraceBlock, OnlyThisProcessesOwnBlockAndWriterAreFollowed) {
             block->pWriter = reinterpret_cast<CTraceWriter*>(address);
         }
 
+        BYTE planted[sizeof(SharedTraceBlock)];
+        std::memcpy(planted, words, sizeof(planted));
+
         CSharedTraceLog log(&a.module);
         CTraceWriter* writer = log.GetWriter(a.path, kTraceMappingTag);
         if (c.accepted) {
@@ -98,6 +105,8 @@ TEST(SharedTraceBlock, OnlyThisProcessesOwnBlockAndWriterAreFollowed) {
             EXPECT_EQ(nullptr, log.m_hMapping);
             // The module stays off: later lines do not look again.
             EXPECT_EQ(nullptr, log.GetWriter(a.path, kTraceMappingTag));
+            // A block the module did not make and could not validate is left as it was.
+            EXPECT_EQ(0, std::memcmp(planted, words, sizeof(planted)));
         }
         BYTE expected[sizeof(CTraceWriter)];
         std::memset(expected, 0xAB, sizeof(expected));
@@ -108,6 +117,48 @@ TEST(SharedTraceBlock, OnlyThisProcessesOwnBlockAndWriterAreFollowed) {
         UnmapViewOfFile(words);
         CloseHandle(mapping);
     }
+}
+
+struct LateSignature {
+    SharedTraceBlock* block;
+    HANDLE ready;
+};
+
+// Signs the block 100 ms after it was found, as its maker would when it lost the
+// processor between making the mapping and signing it.
+DWORD WINAPI SignLater(void* p) {
+    auto* late = static_cast<LateSignature*>(p);
+    SetEvent(late->ready);
+    Sleep(100);
+    late->block->nOwnerProcess = static_cast<LONG>(GetCurrentProcessId());
+    InterlockedExchange(&late->block->nMagic, kSharedTraceBlockMagic);
+    return 0;
+}
+
+TEST(SharedTraceBlock, BlockThatItsMakerSignsAMomentLaterIsFollowed) {
+    std::string path = FreshTracePath("late_signature");
+    TestModule a;
+    InitModule(&a, path);
+    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                        sizeof(SharedTraceBlock), MappingName(a.path).c_str());
+    ASSERT_NE(nullptr, mapping);
+    LateSignature late = {static_cast<SharedTraceBlock*>(MapViewOfFile(
+                              mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(SharedTraceBlock))),
+                          CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    ASSERT_NE(nullptr, late.block);
+    HANDLE thread = CreateThread(nullptr, 0, SignLater, &late, 0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    WaitForSingleObject(late.ready, 5000);
+    CSharedTraceLog log(&a.module);
+    CTraceWriter* writer = log.GetWriter(a.path, kTraceMappingTag);
+    EXPECT_NE(nullptr, writer);
+    EXPECT_EQ(writer, late.block->pWriter);
+    log.Detach();
+    WaitForSingleObject(thread, 5000);
+    CloseHandle(thread);
+    CloseHandle(late.ready);
+    UnmapViewOfFile(late.block);
+    CloseHandle(mapping);
 }
 
 }  // namespace

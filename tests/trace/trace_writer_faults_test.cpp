@@ -3,6 +3,11 @@
 // letting one module go, and allocations of the process heap that really fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
 #include "common/import_patch.h"
 #include "trace/shared_trace_log.h"
 #include "win32_file_support.h"
@@ -49,26 +54,59 @@ DWORD WINAPI HoldFile(void* p) {
 
 struct HoldCase {
     const char* name;
+    bool inDirectory;  // a directory in the file's place: the file is written inside it
+    bool heldAtFirst;  // the write that moves into the directory meets the held file
     DWORD holdMs;
     bool written;
 };
 
-// Opens are retried every millisecond for up to one second from the start of the write.
+// Opens are retried every millisecond for up to one second from the start of the write,
+// the directory's file as any other.
 const HoldCase kHolds[] = {
-    {"held briefly: written after retries", 200, true},
-    {"held past the retries: this write is lost", 2500, false},
+    {"held briefly: written after retries", false, false, 200, true},
+    {"held past the retries: this write is lost", false, false, 2500, false},
+    {"inside the directory, held at the write that moves there", true, true, 200, true},
+    {"inside the directory, held at a later write", true, false, 200, true},
+    {"inside the directory, held past the retries", true, false, 2500, false},
 };
 
+// The writer's notices to the debugger while a patch of the executable's import is in
+// place (GoogleTest sends its failure reports there too).
+std::vector<std::string> g_debuggerTexts;
+
+VOID WINAPI KeepDebuggerText(LPCSTR text) {
+    if (text && std::strncmp(text, "\nVornTrace:", 11) == 0)
+        g_debuggerTexts.push_back(text);
+}
+
 TEST(TraceWriterFile, SharingViolationIsRetriedForOneSecond) {
+    buffers_test::ImportPatch debugger("kernel32.dll", "OutputDebugStringA",
+                                       reinterpret_cast<void*>(KeepDebuggerText));
+    ASSERT_TRUE(debugger.ok());
     for (const HoldCase& c : kHolds) {
         SCOPED_TRACE(c.name);
-        HeldFile held = {FreshTracePath("held"), c.holdMs,
-                         CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+        g_debuggerTexts.clear();
+        std::string path = FreshTracePath("held");
+        std::string file = path;
+        if (c.inDirectory) {
+            file = path + "\\trace_held.txt";
+            ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr) ||
+                        GetLastError() == ERROR_ALREADY_EXISTS);
+            DeleteFileA(file.c_str());
+        }
         TestModule a;
-        InitModule(&a, held.path);
+        InitModule(&a, path);
         CSharedTraceLog log(&a.module);
         CTraceWriter* writer = log.GetWriter(a.path, kTraceMappingTag);
         ASSERT_NE(nullptr, writer);
+        std::string before;
+        if (c.inDirectory && !c.heldAtFirst) {
+            writer->Append("first ", &a.module);
+            writer->Flush(FALSE);
+            ASSERT_EQ(0, writer->m_bDirectoryFallback);
+            before = std::string(kBom) + "first ";
+        }
+        HeldFile held = {file, c.holdMs, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
         HANDLE thread = CreateThread(nullptr, 0, HoldFile, &held, 0, nullptr);
         ASSERT_NE(nullptr, thread);
         WaitForSingleObject(held.ready, 5000);
@@ -77,8 +115,106 @@ TEST(TraceWriterFile, SharingViolationIsRetriedForOneSecond) {
         WaitForSingleObject(thread, 10000);
         CloseHandle(thread);
         CloseHandle(held.ready);
-        EXPECT_EQ(c.written ? std::string(kBom) + "held" : std::string(), ReadText(held.path));
+        std::string expected =
+            c.written ? (before.empty() ? kBom : before) + std::string("held") : before;
+        EXPECT_EQ(expected, ReadText(file));
+        // A text given up is not lost in silence.
+        std::vector<std::string> notices;
+        if (!c.written) {
+            notices.push_back("\nVornTrace: 4 bytes of trace text not written to " + file +
+                              " (error 32)\n");
+        }
+        EXPECT_EQ(notices, g_debuggerTexts);
         log.Detach();
+        if (c.inDirectory) {
+            DeleteFileA(file.c_str());
+            RemoveDirectoryA(path.c_str());
+        }
+    }
+}
+
+struct LineWriter {
+    CTraceWriter* writer;
+    const TraceModule* module;
+    char tag;
+};
+
+constexpr int kLinesEach = 400;
+
+DWORD WINAPI WriteLinesOneByOne(void* p) {
+    auto* w = static_cast<LineWriter*>(p);
+    for (int i = 0; i < kLinesEach; i++) {
+        char line[32];
+        std::snprintf(line, sizeof(line), "%c %04d\n", w->tag, i);
+        w->writer->Append(line, w->module);
+        w->writer->Flush(FALSE);
+    }
+    return 0;
+}
+
+// Two writers of one file (as two processes have) write line by line at the same time,
+// so each often finds the file open by the other: every line is kept, in order, inside
+// the directory as well as in a plain file.
+TEST(TraceWriterFile, TwoWritersOfOneFileKeepEveryLine) {
+    for (bool inDirectory : {false, true}) {
+        SCOPED_TRACE(inDirectory ? "inside the directory" : "plain file");
+        std::string path = FreshTracePath("two_writers");
+        std::string file = path;
+        if (inDirectory) {
+            file = path + "\\trace_two_writers.txt";
+            ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr) ||
+                        GetLastError() == ERROR_ALREADY_EXISTS);
+            DeleteFileA(file.c_str());
+        }
+        TestModule a, b;
+        InitModule(&a, path);
+        InitModule(&b, path);
+        // Another tag, another block: a writer of its own for the same file.
+        CSharedTraceLog logA(&a.module), logB(&b.module);
+        LineWriter writers[2] = {{logA.GetWriter(a.path, kTraceMappingTag), &a.module, 'a'},
+                                 {logB.GetWriter(b.path, kTraceMappingTag + 1), &b.module, 'b'}};
+        ASSERT_NE(nullptr, writers[0].writer);
+        ASSERT_NE(nullptr, writers[1].writer);
+        ASSERT_NE(writers[0].writer, writers[1].writer);
+        HANDLE threads[2];
+        for (int i = 0; i < 2; i++) {
+            threads[i] = CreateThread(nullptr, 0, WriteLinesOneByOne, &writers[i], 0, nullptr);
+            ASSERT_NE(nullptr, threads[i]);
+        }
+        EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0),
+                  WaitForMultipleObjects(2, threads, TRUE, 60000));
+        for (HANDLE t : threads)
+            CloseHandle(t);
+        logA.Detach();
+        logB.Detach();
+
+        // Each writer's line numbers, in the order the file holds them.
+        std::vector<int> numbers[2];
+        std::string text = ReadText(file);
+        size_t at = text.compare(0, 3, kBom) == 0 ? 3 : 0;
+        int lines = 0;
+        for (size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+            lines++;
+            char tag = 0;
+            int number = -1;
+            if (std::sscanf(text.c_str() + at, "%c %d", &tag, &number) == 2 &&
+                (tag == 'a' || tag == 'b'))
+                numbers[tag == 'a' ? 0 : 1].push_back(number);
+        }
+        EXPECT_EQ(2 * kLinesEach, lines);
+        for (int w = 0; w < 2; w++) {
+            std::vector<int> expected(kLinesEach);
+            for (int i = 0; i < kLinesEach; i++)
+                expected[i] = i;
+            EXPECT_TRUE(numbers[w] == expected)
+                << writers[w].tag << ": " << numbers[w].size() << " of " << kLinesEach
+                << " lines, in order: "
+                << (std::is_sorted(numbers[w].begin(), numbers[w].end()) ? "yes" : "no");
+        }
+        if (inDirectory) {
+            DeleteFileA(file.c_str());
+            RemoveDirectoryA(path.c_str());
+        }
     }
 }
 

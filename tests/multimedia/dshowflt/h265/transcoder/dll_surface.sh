@@ -2,9 +2,11 @@
 # The built DLL from the outside, read by objdump: it exports exactly the four COM
 # server entry points, undecorated, and imports only DLLs that Windows itself ships
 # (each one present in the Wine prefix's system folder), so no mingw runtime DLL
-# (libstdc++, libgcc, libwinpthread) has to travel beside it. Its resources (the About
-# page's dialog, icons and strings) are there once each: one entry per type, name and
-# language.
+# (libstdc++, libgcc, libwinpthread) has to travel beside it. Nor is the posix-thread
+# runtime linked in statically: it takes a TLS slot at every load and never gives it
+# back, so a host that loads and unloads the DLL runs out of slots. Its resources (the
+# About page's dialog, icons and strings) are there once each: one entry per type, name
+# and language.
 set -uo pipefail
 objdump=$1
 dll=$2
@@ -48,6 +50,20 @@ resources=$(awk '/The .rsrc Resource Directory section/ {on = 1; next}
 [ -n "$resources" ] || fail "no resources found"
 duplicates=$(sort <<<"$resources" | uniq -d)
 [ -z "$duplicates" ] || fail "resources present more than once (type/name/language): $(echo $duplicates)"
+
+for name in $imports; do
+    case "${name,,}" in
+        *pthread*) fail "imports the posix-thread runtime $name" ;;
+    esac
+done
+
+# The symbol table of the unstripped build names every function linked in.
+symbols=$("$objdump" -t "$dll") || { echo "FAIL: objdump cannot read the symbols of $dll"; exit 1; }
+if ! grep -q 'DllGetClassObject' <<<"$symbols"; then
+    fail "no symbol table to look for the posix-thread runtime in"
+fi
+pthread=$(grep -oiE '[_a-z0-9]*pthread[_a-z0-9]*' <<<"$symbols" | sort -u | head -n 5)
+[ -z "$pthread" ] || fail "the posix-thread runtime is linked in: $(echo $pthread) ..."
 
 if [ $failures -eq 0 ]; then
     echo "dll_surface: exports [$(echo $exports)], imports [$(echo $imports)]," \
