@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -33,6 +35,34 @@ void RunOnAnotherThread(Fn fn) {
     CloseHandle(thread);
 #else
     std::thread(fn).join();
+#endif
+}
+
+// Starts one thread for each of fns, runs meanwhile() on the calling thread, then waits
+// for them all; a thread that cannot be started ends the test program.
+inline void RunTogether(const std::vector<std::function<void()>>& fns,
+                        const std::function<void()>& meanwhile) {
+#ifdef _WIN32
+    std::vector<HANDLE> threads;
+    for (const std::function<void()>& fn : fns) {
+        HANDLE thread = CreateThread(nullptr, 0, RunCallable<const std::function<void()>>,
+                                     const_cast<std::function<void()>*>(&fn), 0, nullptr);
+        if (!thread)
+            std::abort();
+        threads.push_back(thread);
+    }
+    meanwhile();
+    for (HANDLE thread : threads) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+#else
+    std::vector<std::thread> threads;
+    for (const std::function<void()>& fn : fns)
+        threads.emplace_back(fn);
+    meanwhile();
+    for (std::thread& thread : threads)
+        thread.join();
 #endif
 }
 

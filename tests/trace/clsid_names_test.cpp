@@ -155,11 +155,10 @@ TEST_F(ClsidNameTest, FriendlyNamesArePerThread) {
     SetName(L"Vorn Test Class");
     const wchar_t* mine = ClsidToFriendlyName(kTestClsidText);
     ASSERT_NE(nullptr, mine);
-    std::thread other([] {
+    vt_test::RunOnAnotherThread([] {
         for (int i = 0; i < 4; i++)
             ClsidToFriendlyName(L"{E436EBB3-524F-11CE-9F53-0020AF0BA770}");
     });
-    other.join();
     EXPECT_STREQ(L"Vorn Test Class", mine);
 }
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 
+#include "common/other_thread.h"
 #include "trace/event_text.h"
 #include "trace/value_text.h"
 #include "trace_test_support.h"
@@ -81,13 +81,12 @@ TEST_F(EventTextTest, TextsArePerThread) {
     const char* event = EventToText(0x10B, Timecode(1, 23, 45, 12), 0);
     const char* code = EventCodeToText(0x1234);
     const char* domain = DvdDomainToText(9);
-    std::thread other([] {
+    vt_test::RunOnAnotherThread([] {
         EventToText(0x53, 7, 0);
         EventToText(0x0A, (576 << 16) | 720, 0);
         EventCodeToText(0x4321);
         DvdDomainToText(0);
     });
-    other.join();
     EXPECT_STREQ("(EC_DVD_CURRENT_TIME, 01:23:45.480[5025.480s])", event);
     EXPECT_STREQ("0x00001234", code);
     EXPECT_STREQ("Unknown domain (9)", domain);

@@ -4,9 +4,9 @@
 #include <dshow.h>
 
 #include <string>
-#include <thread>
 
 #include "common/import_patch.h"
+#include "common/other_thread.h"
 
 #include "baseclasses/com_ptr.h"
 #include "baseclasses/media_sample.h"
@@ -130,11 +130,10 @@ LONG WINAPI RegQueryValueExWThenOtherNames(HKEY key, LPCWSTR name, LPDWORD reser
                                                                               type, data, size);
     if (!g_bOtherNamesRead) {
         g_bOtherNamesRead = true;
-        std::thread other([] {
+        vt_test::RunOnAnotherThread([] {
             for (int i = 0; i < 4; i++)
                 ClsidToFriendlyName(L"{E436EBB3-524F-11CE-9F53-0020AF0BA770}");  // Filter Graph
         });
-        other.join();
     }
     return status;
 }
@@ -160,7 +159,7 @@ TEST_F(ObjectTextTest, SampleStartTextIsPerThread) {
     REFERENCE_TIME start = 15000000;  // 1.5 s
     ASSERT_EQ(S_OK, sample.SetTime(&start, nullptr));
     const char* mine = SampleStartToText(&sample);
-    std::thread other([] {
+    vt_test::RunOnAnotherThread([] {
         BYTE theirs[16];
         CMediaSample s(nullptr, theirs, sizeof(theirs));
         REFERENCE_TIME t = 20000;  // 2 ms
@@ -168,7 +167,6 @@ TEST_F(ObjectTextTest, SampleStartTextIsPerThread) {
         for (int i = 0; i < 16; i++)
             SampleStartToText(&s);
     });
-    other.join();
     EXPECT_STREQ("1.500s", mine);
 }
 

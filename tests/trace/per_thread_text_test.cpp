@@ -6,10 +6,11 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "common/other_thread.h"
 #include "baseclasses/base_filter.h"
 #include "baseclasses/media_sample.h"
 #include "trace/event_text.h"
@@ -160,7 +161,7 @@ void Describe(const ThreadCase& c, Race* run) {
         // All threads begin each text together.
         ++run->ready;
         while (run->text.load() != t) {
-            std::this_thread::yield();
+            SwitchToThread();
         }
         int wrong = 0;
         for (int i = 0; i < kRounds[t]; i++) {
@@ -196,20 +197,19 @@ protected:
 TEST_F(PerThreadTextTest, EveryThreadReadsOnlyItsOwnTexts) {
     TraceFlags |= TRACE_ENABLED;  // times are named only while tracing
     Race run;
-    std::vector<std::thread> threads;
+    std::vector<std::function<void()>> threads;
     for (const ThreadCase& c : kThreads) {
-        threads.emplace_back(Describe, std::cref(c), &run);
+        threads.push_back([&c, &run] { Describe(c, &run); });
     }
     const int threadCount = (int)threads.size();
-    for (int t = 0; t < kTextCount; t++) {
-        while (run.ready.load() < threadCount * (t + 1)) {
-            std::this_thread::yield();
+    vt_test::RunTogether(threads, [&run, threadCount] {
+        for (int t = 0; t < kTextCount; t++) {
+            while (run.ready.load() < threadCount * (t + 1)) {
+                SwitchToThread();
+            }
+            run.text = t;
         }
-        run.text = t;
-    }
-    for (std::thread& t : threads) {
-        t.join();
-    }
+    });
     for (int t = 0; t < kTextCount; t++) {
         EXPECT_EQ(0, run.wrong[t].load())
             << kTextNames[t] << ": of " << threadCount * kRounds[t] << " texts";

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 
+#include "common/other_thread.h"
 #include "trace/value_text.h"
 #include "trace_test_support.h"
 
@@ -57,11 +57,10 @@ TEST_F(ValueTextTest, MsToTextKeepsSixteenTextsAlive) {
 TEST_F(ValueTextTest, MsToTextBuffersArePerThread) {
     TraceFlags |= TRACE_ENABLED;
     const char* mine = MsToText(1500);
-    std::thread other([] {
+    vt_test::RunOnAnotherThread([] {
         for (int i = 1; i <= 16; i++)
             MsToText(i);
     });
-    other.join();
     EXPECT_STREQ("1.500s", mine);
 }
 
