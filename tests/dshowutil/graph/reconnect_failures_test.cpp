@@ -59,6 +59,28 @@ protected:
         m_sink2Ref.Reset();
         ReconnectTest::TearDown();
     }
+    // What a reconnection that fails before it disconnects anything must leave as it was.
+    struct Untouched {
+        ULONG tee;
+        ULONG sink2;
+        std::vector<ULONG> counts;
+    };
+    Untouched Snapshot() {
+        return {RefCount(m_teeRef.Get()), RefCount(m_sink2Ref.Get()), Counts()};
+    }
+    // No pin pulled, nothing connected anew, the graph stopped, every reference back.
+    void ExpectUntouched(const Untouched& before, CProxyGraph& graph, const CMediaType& typeA) {
+        EXPECT_EQ(0, graph.ConnectCalls());
+        EXPECT_TRUE(ConnectedWith(m_tee->GetPin(0), typeA.subtype)) << "no pin pulled";
+        EXPECT_TRUE(ConnectedWith(m_sink->Pin(), typeA.subtype));
+        EXPECT_TRUE(ConnectedWith(m_sink2->Pin(), typeA.subtype));
+        EXPECT_EQ(State_Stopped, State());
+        EXPECT_EQ(1u, graph.Refs());
+        EXPECT_EQ(before.counts, Counts());
+        EXPECT_EQ(before.tee, RefCount(m_teeRef.Get()));
+        EXPECT_EQ(before.sink2, RefCount(m_sink2Ref.Get()));
+    }
+
     CTee* m_tee = nullptr;
     CEnumFailingSink* m_sink2 = nullptr;
     VtComPtr<IBaseFilter> m_teeRef;
@@ -107,9 +129,7 @@ TEST_F(BranchedGraphTest, RestartedWalkRecordsEachConnectionOnce) {
 // number of times and then gives up, and nothing is disconnected.
 TEST_F(BranchedGraphTest, PinsThatKeepChangingEndTheWalkWithNothingDisconnected) {
     constexpr int kChanges = 10000;
-    const ULONG teeBefore = RefCount(m_teeRef.Get());
-    const ULONG sink2Before = RefCount(m_sink2Ref.Get());
-    const std::vector<ULONG> before = Counts();
+    const Untouched before = Snapshot();
     CProxyGraph graph(m_graph.Get(), m_control.Get());
     CMediaType typeA = VideoType(kFourccA, 64, 48);
     CMediaType typeB = VideoType(kFourccB, 32, 16);
@@ -119,15 +139,7 @@ TEST_F(BranchedGraphTest, PinsThatKeepChangingEndTheWalkWithNothingDisconnected)
     m_tee->Out(2)->ChangePinsOnNextQueries(0);
     EXPECT_EQ(VFW_E_ENUM_OUT_OF_SYNC, hr);
     EXPECT_LE(walks, 100) << "the walk kept starting over";
-    EXPECT_EQ(0, graph.ConnectCalls());
-    EXPECT_TRUE(ConnectedWith(m_tee->GetPin(0), typeA.subtype)) << "no pin pulled";
-    EXPECT_TRUE(ConnectedWith(m_sink->Pin(), typeA.subtype));
-    EXPECT_TRUE(ConnectedWith(m_sink2->Pin(), typeA.subtype));
-    EXPECT_EQ(State_Stopped, State());
-    EXPECT_EQ(1u, graph.Refs());
-    EXPECT_EQ(before, Counts());
-    EXPECT_EQ(teeBefore, RefCount(m_teeRef.Get()));
-    EXPECT_EQ(sink2Before, RefCount(m_sink2Ref.Get()));
+    ExpectUntouched(before, graph, typeA);
 }
 
 // A connection that cannot be made again is reported, and the connections after it
@@ -166,9 +178,7 @@ TEST_F(BranchedGraphTest, FailedReconnectionIsReportedAndTheRestConnectedAgain) 
 // The walk cannot enumerate the pins of the second sink, two filters downstream: the chain
 // is incomplete, and nothing may be disconnected.
 TEST_F(BranchedGraphTest, FailedWalkDownstreamIsReportedAndNothingIsDisconnected) {
-    const ULONG teeBefore = RefCount(m_teeRef.Get());
-    const ULONG sink2Before = RefCount(m_sink2Ref.Get());
-    const std::vector<ULONG> before = Counts();
+    const Untouched before = Snapshot();
     CProxyGraph graph(m_graph.Get(), m_control.Get());
     CMediaType typeA = VideoType(kFourccA, 64, 48);
     CMediaType typeB = VideoType(kFourccB, 32, 16);
@@ -176,15 +186,7 @@ TEST_F(BranchedGraphTest, FailedWalkDownstreamIsReportedAndNothingIsDisconnected
     const HRESULT hr = ReconnectDownstream(&graph, SourceOut(), &typeB);
     m_sink2->enumPinsResult = S_OK;
     EXPECT_EQ(E_OUTOFMEMORY, hr);
-    EXPECT_EQ(0, graph.ConnectCalls());
-    EXPECT_TRUE(ConnectedWith(m_tee->GetPin(0), typeA.subtype)) << "no pin pulled";
-    EXPECT_TRUE(ConnectedWith(m_sink->Pin(), typeA.subtype));
-    EXPECT_TRUE(ConnectedWith(m_sink2->Pin(), typeA.subtype));
-    EXPECT_EQ(State_Stopped, State());
-    EXPECT_EQ(1u, graph.Refs());
-    EXPECT_EQ(before, Counts());
-    EXPECT_EQ(teeBefore, RefCount(m_teeRef.Get()));
-    EXPECT_EQ(sink2Before, RefCount(m_sink2Ref.Get()));
+    ExpectUntouched(before, graph, typeA);
 }
 
 TEST_F(ReconnectTest, ChainThatCannotBeMadeAgainIsReportedAndTheGraphRunsAgain) {
