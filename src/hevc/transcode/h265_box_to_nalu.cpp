@@ -116,24 +116,22 @@ int32_t CH265BoxToNaluTranscoder::Transcode(const BYTE* begin, const BYTE* end,
                                             cMediaSampleContainer* props) {
     const bool empty = !begin || !end || end <= begin;
     const BYTE* whole = empty ? end : EndOfWholeUnits(begin, end);
-    if (!m_bHeaderSent) {
-        // Only the units that go out can stand in for the stored sets: a VPS, SPS or PPS
-        // in a broken tail is left behind.
-        if (!ContainsParameterSets(begin, whole)) {
-            m_Output.Append(m_SequenceHeader.Data(), m_SequenceHeader.Size());
-        }
-        m_bHeaderSent = true;
-    }
     if (!empty && whole == begin) {
-        // Not one whole unit: nothing to deliver.
-        m_Output.Reset();
+        // Not one whole unit: nothing to deliver. Stored sets that were due stay due for
+        // the next sample that goes out.
         return kTranscodeFailed;
+    }
+    // Only the units that go out can stand in for the stored sets: a VPS, SPS or PPS in a
+    // broken tail is left behind.
+    if (!m_bHeaderSent && !ContainsParameterSets(begin, whole)) {
+        m_Output.Append(m_SequenceHeader.Data(), m_SequenceHeader.Size());
     }
     if (m_Output.AppendRange(begin, whole) != kTranscodeDone) {
         // A sample that is not wholly in the buffer would leave with broken lengths.
         m_Output.Reset();
         return kTranscodeFailed;
     }
+    m_bHeaderSent = true;
     static_cast<cMediaSampleContainer&>(m_Output) = props ? *props : cMediaSampleContainer();
     const int32_t flushed = m_Output.Flush();
     // A broken tail behind the last whole unit (stray bytes, or a length field that runs

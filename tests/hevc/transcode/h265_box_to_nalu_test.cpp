@@ -136,10 +136,11 @@ TEST(BoxToNalu, SamplesWithoutAWholeUnitAreDroppedAndTheNextConverts) {
         Harness r(kSets);
         EXPECT_EQ(r.Feed(k.sample, true), -1);
         EXPECT_TRUE(r.sink.packets.empty());
-        // The stored sets were due for the dropped sample and went with it.
+        // The stored sets were due for the dropped sample: they lead the next one that
+        // goes out, or the pictures after it would have no parameter sets.
         EXPECT_EQ(r.Feed(Lp(kTrail)), 1);
         ASSERT_EQ(r.sink.packets.size(), 1u);
-        EXPECT_EQ(r.sink.packets[0].data, Ab(kTrail));
+        EXPECT_EQ(r.sink.packets[0].data, Cat({kSets, Ab(kTrail)}));
     }
 }
 
@@ -325,7 +326,8 @@ TEST(BoxToNalu, SampleThatCannotBeStoredIsDropped) {
     EXPECT_EQ(r.Feed(sample, true), -1);
     SetCBufferReallocHook(previous);
     EXPECT_TRUE(r.sink.packets.empty());
-    EXPECT_EQ(r.Feed(sample, true), 1);
+    // The sets stay due: a sample that is no sync point brings them too.
+    EXPECT_EQ(r.Feed(sample), 1);
     ASSERT_EQ(r.sink.packets.size(), 1u);
     EXPECT_EQ(r.sink.packets[0].data, Cat({kSets, Ab(big)}));
 }
