@@ -66,7 +66,10 @@ HRESULT STDMETHODCALLTYPE CQDVXCmnImp::LoadFromFile(BSTR path) {
     {
         VtBstr copy;
         if (SUCCEEDED(copy.AssignWide(path, static_cast<int>(SysStringLen(path)))))
-            isXml = CNXXMLFilePersistence::IsXmlFile(copy.Get());
+            // A file that begins as XML but was refused (too many attributes in a tag, a
+            // DTD) is no INI file: read as one, every setting would come back empty.
+            isXml = CNXXMLFilePersistence::IsXmlFile(copy.Get()) ||
+                    CNXXMLFilePersistence::BeginsAsXml(copy.Get());
     }
     VtNarrowText file;
     VtNarrowText narrowTitle;

@@ -258,6 +258,42 @@ BSTR CNXXMLFilePersistence::FindChildText(IXMLDOMNodeList* children, BSTR key) {
     }
 }
 
+BOOL CNXXMLFilePersistence::BeginsAsXml(BSTR path) {
+    HGLOBAL block = nullptr;
+    ULONG size = 0;
+    if (FAILED(ReadSettingsFile(path, &block, &size)))
+        return FALSE;
+    const BYTE* bytes = static_cast<const BYTE*>(GlobalLock(block));
+    bool xml = false;
+    if (bytes != nullptr) {
+        ULONG at = 0;
+        ULONG step = 1;  // bytes a character
+        ULONG high = 0;  // offset of a UTF-16 character's zero byte
+        if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+            at = 3;
+        } else if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+            at = 2;
+            step = 2;
+            high = 1;
+        } else if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+            at = 2;
+            step = 2;
+        }
+        for (; at + step <= size; at += step) {
+            const BYTE c = step == 2 ? bytes[at + 1 - high] : bytes[at];
+            if (step == 2 && bytes[at + high] != 0)
+                break;
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+                xml = c == '<';
+                break;
+            }
+        }
+    }
+    GlobalUnlock(block);
+    GlobalFree(block);
+    return xml ? TRUE : FALSE;
+}
+
 BOOL CNXXMLFilePersistence::IsXmlFile(BSTR path) {
     VtComPtr<IXMLDOMDocument> document;
     document.Attach(LoadFile(path));

@@ -46,6 +46,9 @@ public:
 
     // TRUE when the file at path loads as an XML document.
     static BOOL IsXmlFile(BSTR path);
+    // TRUE when the file at path begins as XML does ('<' after a byte-order mark and
+    // blanks), which no INI file does: one that does not load is a refused XML file.
+    static BOOL BeginsAsXml(BSTR path);
 
     // DOM operations. CreateDocument throws CNXHRFailedException when the DOM cannot be
     // created; the others catch every failure and answer none (NULL) or an empty text.

@@ -22,6 +22,17 @@ const char kKey[] = "Software\\Vorn Tests\\common";
 
 // The smallest deriving class: IUnknown and the pin getters, a filter name, and
 // optionally the test object's settings.
+// Settings of one text only: read as INI from a file that has no such key, the text
+// comes back empty with success.
+class CNameOnly : public CTestSettings {
+public:
+    HRESULT Serialize(CNXArchive* archive) override {
+        INXPersistence* p = archive->GetPersistence();
+        return archive->IsLoading() ? p->Read(name, sizeof name, "Name", kValueText, VT_EMPTY)
+                                    : p->Write(name, sizeof name, "Name", kValueText, VT_EMPTY);
+    }
+};
+
 class CTestCommon : public CQDVXCmnImp {
 public:
     CTestCommon(const char* registryName, CTestSettings* settings)
@@ -195,6 +206,26 @@ TEST_F(CommonTest, ObjectWithSettings) {
     EXPECT_EQ(ini.LoadFromFile(bigWide.Get()), HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
     EXPECT_STREQ(iniSettings.name, "kept");
     DeleteFileA(bigPath.c_str());
+
+    // An XML file that the loader refuses (here a tag with more attributes than it takes)
+    // fails the load; it is not read as an INI file whose settings all come back empty.
+    const std::string refusedPath = FreshPath("refused.xml");
+    std::string attributes;
+    for (int i = 0; i < 65; ++i)
+        attributes += " a" + std::to_string(i) + "=\"1\"";
+    WriteText(refusedPath, "\xEF\xBB\xBF\r\n  <doc title=\"Test Filter\"" + attributes +
+                               "><PARAMETERS><Name>x</Name></PARAMETERS></doc>\n");
+    VtBstr refusedWide;
+    refusedWide.AssignNarrow(refusedPath.c_str(), CP_ACP);
+    CNameOnly textOnly;
+    std::strcpy(textOnly.name, "kept");
+    CTestCommon textCommon(nullptr, &textOnly);
+    EXPECT_TRUE(FAILED(textCommon.LoadFromFile(refusedWide.Get())));
+    EXPECT_STREQ(textOnly.name, "kept");
+    // An INI file whose first line is blank is still read as INI.
+    WriteText(iniPath, "\r\n[Test Filter]\nCount=13\nGain=0.5\nName=still ini\n");
+    ASSERT_EQ(ini.LoadFromFile(iniWide.Get()), S_OK);
+    EXPECT_STREQ(iniSettings.name, "still ini");
 
     // A failing filter name ends the save and the load before any storage is touched.
     ini.nameFails = true;
