@@ -331,6 +331,10 @@ void CTraceWriter::WriteToFile(const char* data, int length, BOOL mayWait) {
     LARGE_INTEGER zero;
     zero.QuadPart = 0;
     SetFilePointerEx(file, zero, nullptr, FILE_END);
-    WriteFile(file, data, static_cast<DWORD>(length), &written, nullptr);
+    if (!WriteFile(file, data, static_cast<DWORD>(length), &written, nullptr)) {
+        ReportLostText(path, length, GetLastError());
+    } else if (written != static_cast<DWORD>(length)) {
+        ReportLostText(path, length - static_cast<int>(written), ERROR_HANDLE_DISK_FULL);
+    }
     CloseHandle(file);
 }

@@ -133,6 +133,62 @@ TEST(TraceWriterFile, SharingViolationIsRetriedForOneSecond) {
     }
 }
 
+// WriteFile failing, or writing only half of what it is given through the real one.
+bool g_writeFails = false;
+using WriteFileFn = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+WriteFileFn g_realWriteFile = nullptr;
+
+BOOL WINAPI FailingOrShortWrite(HANDLE file, LPCVOID data, DWORD length, LPDWORD written,
+                                LPOVERLAPPED overlapped) {
+    if (g_writeFails) {
+        *written = 0;
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
+    return g_realWriteFile(file, data, length / 2, written, overlapped);
+}
+
+// A write the file does not take whole is not lost in silence either.
+TEST(TraceWriterFile, AWriteTheFileRefusesIsReported) {
+    buffers_test::ImportPatch debugger("kernel32.dll", "OutputDebugStringA",
+                                       reinterpret_cast<void*>(KeepDebuggerText));
+    ASSERT_TRUE(debugger.ok());
+    struct Case {
+        const char* name;
+        bool fails;
+        const char* notice;
+    };
+    const Case kCases[] = {
+        {"the write fails", true, " bytes of trace text not written to "},
+        {"the write is short", false, " bytes of trace text not written to "},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_debuggerTexts.clear();
+        const std::string path = FreshTracePath("refused");
+        TestModule a;
+        InitModule(&a, path);
+        CSharedTraceLog log(&a.module);
+        CTraceWriter* writer = log.GetWriter(a.path, kTraceMappingTag);
+        ASSERT_NE(nullptr, writer);
+        {
+            g_writeFails = c.fails;
+            buffers_test::ImportPatch write("kernel32.dll", "WriteFile",
+                                            reinterpret_cast<void*>(FailingOrShortWrite));
+            ASSERT_TRUE(write.ok());
+            g_realWriteFile = reinterpret_cast<WriteFileFn>(write.original());
+            writer->Append("refused text", &a.module);
+            writer->Flush(FALSE);
+        }
+        const std::string lost = c.fails ? "12" : "6";
+        ASSERT_EQ(1u, g_debuggerTexts.size());
+        EXPECT_EQ(0u, g_debuggerTexts[0].find("\nVornTrace: " + lost + c.notice + path))
+            << g_debuggerTexts[0];
+        log.Detach();
+        DeleteFileA(path.c_str());
+    }
+}
+
 struct LineWriter {
     CTraceWriter* writer;
     const TraceModule* module;
