@@ -13,12 +13,6 @@ namespace {
 // Callers keep cch below this; the bound dates from two bytes of room per unit.
 constexpr int kMaxWideUnits = 0x40000000;
 
-// The converter's error; a failure that leaves no error code still fails.
-HRESULT ConversionError() {
-    HRESULT hr = HResultFromLastError();
-    return SUCCEEDED(hr) ? E_FAIL : hr;
-}
-
 // cch < 0 means the whole text with its NUL.
 HRESULT ResolveLength(const WCHAR* s, int* cch) {
     if (*cch < 0) {
@@ -62,7 +56,7 @@ HRESULT CBaseBuffer::AppendWide(const WCHAR* s, int cch, UINT codePage) {
 
     int n = NarrowSize(s, cch, codePage);
     if (n <= 0)
-        return ConversionError();
+        return FailureFromLastError();
     const int oldSize = m_nSize;
     const int base = SizeWithoutNul();
     if (base > INT_MAX - n)
@@ -78,7 +72,7 @@ HRESULT CBaseBuffer::AppendWide(const WCHAR* s, int cch, UINT codePage) {
         if (SUCCEEDED(hr))
             return S_OK;
     } else {
-        hr = ConversionError();
+        hr = FailureFromLastError();
     }
     // Put the text back as it was, its NUL included.
     m_nSize = oldSize;
@@ -101,7 +95,7 @@ HRESULT CBaseBuffer::AssignWide(const WCHAR* s, int cch, UINT codePage) {
 
     int n = NarrowSize(s, cch, codePage);
     if (n <= 0)
-        return ConversionError();
+        return FailureFromLastError();
     hr = ReserveTotal(n, s[cch - 1] == 0 ? 0 : 1);
     if (FAILED(hr))
         return hr;
@@ -110,7 +104,7 @@ HRESULT CBaseBuffer::AssignWide(const WCHAR* s, int cch, UINT codePage) {
     if (written <= 0) {
         // Only when the converter fails where it just counted: the old text is gone.
         m_nSize = 0;
-        return ConversionError();
+        return FailureFromLastError();
     }
     m_nSize = written;
     return EnsureTerminated();
@@ -119,7 +113,7 @@ HRESULT CBaseBuffer::AssignWide(const WCHAR* s, int cch, UINT codePage) {
 HRESULT CBaseBuffer::ToWide(WCHAR* dst, int cch, UINT codePage) const {
     int n =
         MultiByteToWideChar(codePage, 0, reinterpret_cast<const char*>(m_pData), m_nSize, dst, cch);
-    return n == 0 ? ConversionError() : S_OK;
+    return n == 0 ? FailureFromLastError() : S_OK;
 }
 
 HRESULT CBaseBuffer::ToBSTR(BSTR* out, UINT codePage) {
@@ -133,13 +127,13 @@ HRESULT CBaseBuffer::ToBSTR(BSTR* out, UINT codePage) {
     const char* text = reinterpret_cast<const char*>(m_pData);
     int n = MultiByteToWideChar(codePage, 0, text, m_nSize, nullptr, 0);
     if (n <= 0)
-        return ConversionError();
+        return FailureFromLastError();
     // n counts the NUL; SysAllocStringLen adds room for one of its own.
     BstrHolder s(SysAllocStringLen(nullptr, n - 1));
     if (!s)
         return E_OUTOFMEMORY;
     if (MultiByteToWideChar(codePage, 0, text, m_nSize, s.get(), n) == 0)
-        return ConversionError();
+        return FailureFromLastError();
     *out = s.release();
     return S_OK;
 }

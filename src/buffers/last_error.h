@@ -12,4 +12,11 @@ inline HRESULT HResultFromWin32Error(DWORD e) {
 // 0 gives S_OK; a value that already reads as a failure HRESULT is kept; any other
 // error e gives 0x80070000 | (e & 0xFFFF).
 HRESULT HResultFromLastError();
+
+// The same for a call that reported failure: E_FAIL when the thread's last error says
+// nothing went wrong.
+inline HRESULT FailureFromLastError() {
+    const HRESULT hr = HResultFromLastError();
+    return FAILED(hr) ? hr : E_FAIL;
+}
 #endif

@@ -4,12 +4,6 @@
 
 namespace {
 
-// The last error, or E_FAIL when a failed call left none.
-HRESULT LastFailure() {
-    HRESULT hr = HResultFromLastError();
-    return SUCCEEDED(hr) ? E_FAIL : hr;
-}
-
 class FileHandle {
 public:
     explicit FileHandle(HANDLE h) : m_h(h) {}
@@ -36,11 +30,11 @@ HRESULT SaveBufferToFile(const char* path, const void* data, int n) {
     FileHandle file(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid())
-        return LastFailure();
+        return FailureFromLastError();
     DWORD written = 0;
     if (WriteFile(file.get(), data, static_cast<DWORD>(n), &written, nullptr) &&
         written == static_cast<DWORD>(n))
         return S_OK;
     // Read before the handle closes, which may change it.
-    return LastFailure();
+    return FailureFromLastError();
 }

@@ -22,11 +22,6 @@ namespace {
 constexpr ULONG kFileChunk = 1024;
 constexpr ULONGLONG kMaxBlockSize = 0xFFFFFFFFULL;
 
-HRESULT LastErrorOrFail() {
-    const HRESULT hr = HResultFromLastError();
-    return FAILED(hr) ? hr : E_FAIL;
-}
-
 // A back end with one reference of the caller's, released when this goes.
 template <class T>
 class BackendRef {
@@ -76,7 +71,7 @@ HRESULT ProfilePath(const char* file, VtNarrowText* path) {
         }
     }
     if (n == 0)
-        return LastErrorOrFail();
+        return FailureFromLastError();
     if (n >= MAX_PATH)
         return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
     return path->Assign(full);
@@ -261,7 +256,7 @@ HRESULT CNXPersistenceImpl::LoadFromBinaryFile(const wchar_t* path, INXSerializa
     VtFileHandle file(CreateFileA(source.Get(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsValid())
-        return LastErrorOrFail();
+        return FailureFromLastError();
     VtComPtr<IStream> stream;
     hr = CreateMemoryStream(stream.Out());
     if (FAILED(hr))
@@ -270,7 +265,7 @@ HRESULT CNXPersistenceImpl::LoadFromBinaryFile(const wchar_t* path, INXSerializa
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(file.Get(), chunk, kFileChunk, &got, nullptr))
-            return LastErrorOrFail();
+            return FailureFromLastError();
         if (got == 0)
             break;
         hr = WriteExact(stream.Get(), chunk, got);
@@ -294,7 +289,7 @@ HRESULT CNXPersistenceImpl::SaveToIniFile(const char* file, const char* section,
         return hr;
     if (GetFileAttributesA(target.Get()) != INVALID_FILE_ATTRIBUTES &&
         !CopyFileA(target.Get(), temp.Path(), FALSE))
-        return LastErrorOrFail();
+        return FailureFromLastError();
 
     BackendRef<CNXIniFilePersistence> backend;
     if (!backend)

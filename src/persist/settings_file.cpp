@@ -5,15 +5,10 @@
 
 namespace {
 
-HRESULT LastErrorOrFail() {
-    const HRESULT hr = HResultFromLastError();
-    return FAILED(hr) ? hr : E_FAIL;
-}
-
 HRESULT SizeWithinLimit(HANDLE file, ULONG* size) {
     LARGE_INTEGER length;
     if (!GetFileSizeEx(file, &length))
-        return LastErrorOrFail();
+        return FailureFromLastError();
     if (length.QuadPart < 0 || static_cast<ULONGLONG>(length.QuadPart) > kMaxSettingsFileSize)
         return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
     *size = static_cast<ULONG>(length.QuadPart);
@@ -30,7 +25,7 @@ HRESULT ReadSettingsFile(const WCHAR* path, HGLOBAL* block, ULONG* size) {
     VtFileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsValid())
-        return LastErrorOrFail();
+        return FailureFromLastError();
     ULONG length = 0;
     HRESULT hr = SizeWithinLimit(file.Get(), &length);
     if (FAILED(hr))
@@ -44,7 +39,7 @@ HRESULT ReadSettingsFile(const WCHAR* path, HGLOBAL* block, ULONG* size) {
     while (SUCCEEDED(hr) && done < length) {
         DWORD got = 0;
         if (!ReadFile(file.Get(), p + done, length - done, &got, nullptr))
-            hr = LastErrorOrFail();
+            hr = FailureFromLastError();
         else if (got == 0)
             hr = HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);  // shorter than it was a moment ago
         done += got;

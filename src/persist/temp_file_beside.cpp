@@ -9,11 +9,6 @@ namespace {
 
 constexpr ULONG kFileChunk = 1024;
 
-HRESULT LastErrorOrFail() {
-    const HRESULT hr = HResultFromLastError();
-    return FAILED(hr) ? hr : E_FAIL;
-}
-
 }  // namespace
 
 CTempFileBeside::~CTempFileBeside() {
@@ -30,7 +25,7 @@ HRESULT CTempFileBeside::Create(const char* target) {
     if (FAILED(hr))
         return hr;
     if (!GetTempFileNameA(folder.Length() > 0 ? folder.Get() : ".", "vts", 0, m_path))
-        return LastErrorOrFail();
+        return FailureFromLastError();
     m_bExists = true;
     return S_OK;
 }
@@ -39,7 +34,7 @@ HRESULT CTempFileBeside::WriteFrom(IStream* stream) {
     VtFileHandle file(CreateFileA(m_path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsValid())
-        return LastErrorOrFail();
+        return FailureFromLastError();
     BYTE chunk[kFileChunk];
     for (;;) {
         ULONG got = 0;
@@ -50,24 +45,24 @@ HRESULT CTempFileBeside::WriteFrom(IStream* stream) {
             break;
         DWORD written = 0;
         if (!WriteFile(file.Get(), chunk, got, &written, nullptr))
-            return LastErrorOrFail();
+            return FailureFromLastError();
         if (written != got)
             return HRESULT_FROM_WIN32(ERROR_DISK_FULL);
     }
-    return FlushFileBuffers(file.Get()) ? S_OK : LastErrorOrFail();
+    return FlushFileBuffers(file.Get()) ? S_OK : FailureFromLastError();
 }
 
 HRESULT CTempFileBeside::Flush() {
     VtFileHandle file(CreateFileA(m_path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsValid())
-        return LastErrorOrFail();
-    return FlushFileBuffers(file.Get()) ? S_OK : LastErrorOrFail();
+        return FailureFromLastError();
+    return FlushFileBuffers(file.Get()) ? S_OK : FailureFromLastError();
 }
 
 HRESULT CTempFileBeside::MoveOver(const char* target) {
     if (!MoveFileExA(m_path, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return LastErrorOrFail();
+        return FailureFromLastError();
     m_bExists = false;
     return S_OK;
 }
