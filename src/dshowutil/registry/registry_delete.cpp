@@ -23,7 +23,7 @@ HRESULT ThreadNameToWide(const char* name, std::vector<wchar_t>* wide) {
     wide->assign((size_t)length + 1, L'\0');
     if (MultiByteToWideChar(CP_THREAD_ACP, MB_ERR_INVALID_CHARS, name, length + 1, wide->data(),
                             length + 1) == 0) {
-        return HResultFromLastError();
+        return FailureFromLastError();
     }
     return S_OK;
 }
@@ -63,10 +63,10 @@ HRESULT DeleteRegKey(HKEY parent, const char* subkey) {
     if (IsEmptyName(subkey)) {
         return E_INVALIDARG;
     }
-    int length = (int)strlen(subkey);
-    std::vector<wchar_t> wide((size_t)length + 1, L'\0');
-    if (MultiByteToWideChar(CP_THREAD_ACP, 0, subkey, length + 1, wide.data(), length + 1) == 0) {
-        return HResultFromLastError();
+    std::vector<wchar_t> wide;
+    HRESULT hr = ThreadNameToWide(subkey, &wide);
+    if (FAILED(hr)) {
+        return hr;
     }
     return HResultFromWin32Error((DWORD)RegDeleteKeyW(parent, wide.data()));
 }
